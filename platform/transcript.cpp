@@ -1,0 +1,90 @@
+#include "platform/transcript.h"
+
+#include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/events.h"
+
+namespace plat::transcript {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+struct State {
+  std::unique_ptr<std::FILE, FileCloser> file;
+  std::vector<std::pair<std::string, std::function<nlohmann::json()>>> exitFields;
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+}  // namespace
+
+bool Open(const std::string& path) {
+  state().file.reset(std::fopen(path.c_str(), "w"));
+  return state().file != nullptr;
+}
+
+bool IsOpen() { return state().file != nullptr; }
+
+void Write(std::string_view event, nlohmann::json fields) {
+  auto* f = state().file.get();
+  if (!f) return;
+  nlohmann::ordered_json line;
+  line["tick"] = TickCount();
+  line["event"] = event;
+  for (auto& [key, value] : fields.items()) line[key] = value;
+  const std::string text = line.dump();
+  std::fputs(text.c_str(), f);
+  std::fputc('\n', f);
+  std::fflush(f);
+}
+
+void Close() { state().file.reset(); }
+
+std::string LatinText(const unsigned char* bytes, std::size_t length) {
+  std::string out;
+  out.reserve(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    const unsigned char b = bytes[i];
+    if (b < 0x80) {
+      out.push_back(char(b));
+    } else {
+      out.push_back(char(0xC0 | (b >> 6)));
+      out.push_back(char(0x80 | (b & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::string LatinPascal(const unsigned char* pascal) {
+  return pascal ? LatinText(pascal + 1, pascal[0]) : std::string();
+}
+
+void AddExitField(std::string name, std::function<nlohmann::json()> value) {
+  state().exitFields.emplace_back(std::move(name), std::move(value));
+}
+
+void WriteExit(int status) {
+  nlohmann::json fields = nlohmann::json::object();
+  fields["status"] = status;
+  for (auto& [name, value] : state().exitFields) fields[name] = value();
+  Write("exit", std::move(fields));
+  Close();
+}
+
+}  // namespace plat::transcript
+
+#include "platform/startup.h"
+
+plat::StartError plat::StartTranscript(const Options& options) {
+  if (options.transcript && !transcript::Open(*options.transcript))
+    return "cannot create the transcript file " + *options.transcript;
+  return std::nullopt;
+}

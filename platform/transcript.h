@@ -1,0 +1,36 @@
+// The transcript: one JSON object per line of what a user sees and what crosses the USB
+// link, each with the tick of the moment. Written only when --transcript names a file.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace plat::transcript {
+
+// Opens the transcript file; false when it cannot be created.
+bool Open(const std::string& path);
+bool IsOpen();
+// Writes one event: `fields` gets "tick" (the current TickCount) and "event" added in front.
+void Write(std::string_view event, nlohmann::json fields = nlohmann::json::object());
+// Flushes and closes; later writes are dropped.
+void Close();
+
+// Texts go into the transcript byte for byte: each byte b becomes the character U+00bb.
+std::string LatinText(const unsigned char* bytes, std::size_t length);
+inline std::string LatinText(std::string_view bytes) {
+  return LatinText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+// A Pascal string's characters, as above.
+std::string LatinPascal(const unsigned char* pascal);
+
+// Services that have something to say in the final "exit" event register it here (the
+// simulated printers report their end state as "printers").
+void AddExitField(std::string name, std::function<nlohmann::json()> value);
+// Writes {"event":"exit","status":S, ...registered fields} and closes the transcript.
+void WriteExit(int status);
+
+}  // namespace plat::transcript
