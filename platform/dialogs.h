@@ -48,6 +48,10 @@ Boolean InvokeModalFilterUPP(DialogRef dialog, EventRecord* event, DialogItemInd
 // a click on an active item reports it.
 OSErr GetStdFilterProc(ModalFilterUPP* theProc);
 
+// A user item's drawing procedure.
+using UserItemProcPtr = void (*)(DialogRef dialog, DialogItemIndex item);
+using UserItemUPP = UserItemProcPtr;
+
 DialogRef GetNewDialog(SInt16 dialogID, void* dStorage, WindowRef behind);
 inline const WindowRef kInFrontOfAllWindows = reinterpret_cast<WindowRef>(std::intptr_t{-1});
 // Runs one turn of the modal loop: waits for the next event, passes it to the filter and

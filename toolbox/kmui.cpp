@@ -23,5 +23,5 @@ void kMui_SetControlBounds(ControlRef control, const Rect* bounds) {
 }
 
 SInt16 kMui_GetControllHilite(ControlRef control) {
-  return SInt16(SInt16(GetControlHilite(control)));
+  return SInt16(GetControlHilite(control));
 }
