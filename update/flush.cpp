@@ -39,7 +39,7 @@ void ClosePort(UT_REC* rec) {
 }
 
 // The completion note alert: string list -1000, index 20, OK only; it returns when the
-// user dismisses it.
+// user dismisses it. The call joins with the alert helpers of app/.
 void ShowRewriteDone() {
   // KAlert::ShowNoteAlert2(-1000, 20);
 }

@@ -13,7 +13,7 @@
 #include "usb/usb.h"
 
 // File Manager: opens a file's data fork with the given permission.
-OSErr FSpOpenDF(const FSSpec* spec, SInt8 permission, SInt16* refNum);
+OSErr FSpOpenDF(const FSSpec* file, SInt8 permission, SInt16* refNum);
 
 namespace {
 
