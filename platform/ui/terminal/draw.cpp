@@ -1,0 +1,247 @@
+#include "platform/ui/terminal/draw.h"
+
+#include <algorithm>
+#include <vector>
+
+#define NCURSES_NOMACROS
+#include <curses.h>
+
+namespace plat::ui::terminal {
+namespace {
+
+// Writes `text` at row, col, clipped to the columns [clipLeft, clipRight) and the screen.
+void Put(int row, int col, const std::string& text, int attr, int clipLeft, int clipRight) {
+  int rows = 0;
+  int cols = 0;
+  getmaxyx(stdscr, rows, cols);
+  if (row < 0 || row >= rows) return;
+  clipLeft = std::max(clipLeft, 0);
+  clipRight = std::min(clipRight, cols);
+  int skip = std::max(0, clipLeft - col);
+  const int start = col + skip;
+  const int room = clipRight - start;
+  if (room <= 0 || skip >= int(text.size())) return;
+  const std::string part = text.substr(std::size_t(skip), std::size_t(room));
+  ::attrset(attr);
+  ::mvaddnstr(row, start, part.c_str(), int(part.size()));
+  ::attrset(A_NORMAL);
+}
+
+void Box(int top, int left, int rows, int cols, int attr) {
+  ::attrset(attr);
+  ::mvaddch(top, left, ACS_ULCORNER);
+  ::mvhline(top, left + 1, ACS_HLINE, cols - 2);
+  ::mvaddch(top, left + cols - 1, ACS_URCORNER);
+  ::mvvline(top + 1, left, ACS_VLINE, rows - 2);
+  ::mvvline(top + 1, left + cols - 1, ACS_VLINE, rows - 2);
+  ::mvaddch(top + rows - 1, left, ACS_LLCORNER);
+  ::mvhline(top + rows - 1, left + 1, ACS_HLINE, cols - 2);
+  ::mvaddch(top + rows - 1, left + cols - 1, ACS_LRCORNER);
+  ::attrset(A_NORMAL);
+  for (int r = top + 1; r < top + rows - 1; ++r) ::mvhline(r, left + 1, ' ', cols - 2);
+}
+
+// A label centred in `width` columns starting at `left`.
+int Centred(int left, int width, const std::string& label) {
+  return left + std::max(0, (width - int(label.size())) / 2);
+}
+
+void DrawItem(const Screen& screen, const ItemState& item, const Cells& cells, int row0, int col0,
+              int clipRight, bool isDefault, bool focused) {
+  const int top = row0 + cells.top;
+  const int left = col0 + cells.left;
+  const int right = std::min(col0 + cells.right, clipRight);
+  const int width = right - left;
+  const int dim = item.active ? 0 : int(A_DIM);
+  switch (item.kind) {
+    case ItemKind::kPushButton: {
+      const std::string face = ButtonText(item.title, isDefault, item.active);
+      const int at = Centred(left, width, face);
+      int attr = dim | (isDefault && item.active ? int(A_BOLD) : 0);
+      if (focused) {
+        attr |= int(A_REVERSE);
+        Put(top, at - 1, ">", int(A_BOLD), left, right);
+        Put(top, at + int(face.size()), "<", int(A_BOLD), left, right);
+      }
+      Put(top, at, face, attr, left, right);
+      break;
+    }
+    case ItemKind::kStateMarker: {
+      const int attr = item.active ? int(A_BOLD) | screen.Attribute(Ink::kLit) : int(A_DIM);
+      Put(top, left, MarkerText(item.title, item.active), attr, left, right);
+      break;
+    }
+    case ItemKind::kCheckBox:
+    case ItemKind::kRadioButton: {
+      const bool box = item.kind == ItemKind::kCheckBox;
+      std::string mark = item.value == 0 ? " " : (item.value == 2 && box ? "-" : (box ? "x" : "o"));
+      const std::string face = (box ? "[" : "(") + mark + (box ? "] " : ") ") + Printable(item.title);
+      Put(top, left, face, dim | (focused ? int(A_REVERSE) : 0), left, right);
+      break;
+    }
+    case ItemKind::kPopup:
+      Put(top, left, Printable(item.title) + " " + std::to_string(item.value) + " v", dim, left,
+          right);
+      break;
+    case ItemKind::kStaticText: {
+      const auto lines = WrapText(item.text, width, cells.Rows());
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        Put(top + int(i), left, lines[i], dim, left, right);
+      }
+      break;
+    }
+    case ItemKind::kEditText: {
+      const auto lines = WrapText(item.text, width, 1);
+      std::string shown = lines.empty() ? std::string() : lines.front();
+      shown.resize(std::size_t(std::max(0, width)), ' ');
+      Put(top, left, shown, dim | int(A_UNDERLINE), left, right);
+      break;
+    }
+    case ItemKind::kProgressBar: {
+      const std::string bar = BarText(item, width);
+      const std::size_t filled = bar.find_first_not_of('#');
+      const std::size_t hashes = filled == std::string::npos ? bar.size() : filled;
+      Put(top, left, bar.substr(0, hashes), dim | int(A_BOLD) | screen.Attribute(Ink::kBar), left,
+          right);
+      Put(top, left + int(hashes), bar.substr(hashes), dim, left, right);
+      break;
+    }
+    case ItemKind::kUser: break;
+  }
+}
+
+const char* AlertName(AlertType type) {
+  switch (type) {
+    case kAlertStopAlert: return "Stop";
+    case kAlertCautionAlert: return "Caution";
+    case kAlertNoteAlert: return "Note";
+    default: return "Alert";
+  }
+}
+
+const char* AlertIcon(AlertType type) {
+  switch (type) {
+    case kAlertStopAlert: return "(X)";
+    case kAlertCautionAlert: return "/!\\";
+    case kAlertNoteAlert: return "(i)";
+    default: return "   ";
+  }
+}
+
+Ink AlertInk(AlertType type) {
+  switch (type) {
+    case kAlertStopAlert: return Ink::kStop;
+    case kAlertCautionAlert: return Ink::kCaution;
+    case kAlertNoteAlert: return Ink::kNote;
+    default: return Ink::kFrame;
+  }
+}
+
+}  // namespace
+
+void ScreenSize(int* rows, int* cols) { getmaxyx(stdscr, *rows, *cols); }
+
+void DrawWindow(const Screen& screen, const WindowView& view, const std::string& title,
+                const Placement& at, int defaultItem, int focus) {
+  const Cells content = ContentCells(view.content);
+  const int frameRows = content.Rows() + 2;
+  const int frameCols = content.Cols() + 2;
+  const int frame = screen.Attribute(Ink::kFrame);
+  Box(at.top, at.left, frameRows, frameCols, frame);
+  const int inside = at.left + frameCols - 1;  // the right edge's column
+  if (view.closeBox.right > view.closeBox.left) {
+    Put(at.top, at.left + kCloseBoxLeft, "[q]", frame | int(A_BOLD), at.left + 1, inside);
+  }
+  const std::string shown = " " + Printable(title) + " ";
+  const int titleLeft = at.left + kCloseBoxLeft + kCloseBoxCols + 1;
+  const int titleWidth = inside - titleLeft;
+  if (title.size() > 0) {
+    Put(at.top, Centred(titleLeft, titleWidth, shown), shown, frame | int(A_BOLD), titleLeft, inside);
+  }
+  for (std::size_t i = 0; i < view.items.size(); ++i) {
+    const ItemState& item = view.items[i];
+    if (!item.visible) continue;
+    const int number = int(i) + 1;
+    DrawItem(screen, item, ItemCells(item.kind, item.bounds), at.ContentTop(), at.ContentLeft(),
+             inside, number == defaultItem, number == focus);
+  }
+}
+
+void DrawHelp(const Screen&, const WindowView& view, const Placement& at) {
+  int rows = 0;
+  int cols = 0;
+  ScreenSize(&rows, &cols);
+  const int row = at.top + ContentCells(view.content).Rows() + 2;
+  if (row >= rows) return;
+  std::string help = "Tab/arrows: choose  Space: press  Return: default button";
+  if (view.closeBox.right > view.closeBox.left) help += "  q or Ctrl-C: close";
+  Put(row, std::max(0, (cols - int(help.size())) / 2), help, int(A_DIM), 0, cols);
+}
+
+bool DrawAlert(const Screen& screen, const AlertRequest& alert, int focus, AlertButtons* buttons) {
+  int rows = 0;
+  int cols = 0;
+  ScreenSize(&rows, &cols);
+  const int width = std::min(cols, 64);
+  const int textWidth = width - 4 - 4;  // the edges with a space each, the icon's column
+  if (textWidth < 16) return false;
+  std::vector<std::string> lines = WrapText(alert.text, textWidth, 12);
+  if (!alert.explanation.empty()) {
+    lines.emplace_back();
+    for (auto& l : WrapText(alert.explanation, textWidth, 8)) lines.push_back(std::move(l));
+  }
+  // The edges, a blank line above and below the text, the buttons and the key help.
+  const int height = int(lines.size()) + 6;
+  if (height > rows) return false;
+  const int top = (rows - height) / 2;
+  const int left = (cols - width) / 2;
+  const int ink = screen.Attribute(AlertInk(alert.type));
+  Box(top, left, height, width, ink);
+  const std::string name = std::string(" ") + AlertName(alert.type) + " ";
+  Put(top, Centred(left, width, name), name, ink | int(A_BOLD), left + 1, left + width - 1);
+  Put(top + 2, left + 2, AlertIcon(alert.type), ink | int(A_BOLD), left + 1, left + width - 1);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    Put(top + 2 + int(i), left + 6, lines[i], 0, left + 1, left + width - 1);
+  }
+  const int buttonRow = top + height - 3;
+  const std::string ok = ButtonText("OK", true, true);
+  const std::string cancel = ButtonText("Cancel", false, true);
+  const int okLeft = left + width - 3 - int(ok.size());
+  buttons->ok = Cells{buttonRow, okLeft, buttonRow + 1, okLeft + int(ok.size())};
+  buttons->cancel = Cells{};
+  auto drawButton = [&](const std::string& face, int at, bool focused) {
+    Put(buttonRow, at, face, focused ? int(A_REVERSE | A_BOLD) : 0, left + 1, left + width - 1);
+    if (focused) {
+      Put(buttonRow, at - 1, ">", int(A_BOLD), left + 1, left + width - 1);
+      Put(buttonRow, at + int(face.size()), "<", int(A_BOLD), left + 1, left + width - 1);
+    }
+  };
+  drawButton(ok, okLeft, focus == kAlertStdAlertOKButton);
+  if (alert.hasCancel) {
+    const int cancelLeft = okLeft - 3 - int(cancel.size());
+    buttons->cancel = Cells{buttonRow, cancelLeft, buttonRow + 1, cancelLeft + int(cancel.size())};
+    drawButton(cancel, cancelLeft, focus == kAlertStdAlertCancelButton);
+  }
+  std::string help = "Return: OK";
+  if (alert.hasCancel) help += "  Esc: Cancel  Tab: choose  Space: press";
+  Put(top + height - 2, Centred(left, width, help), help, int(A_DIM), left + 1, left + width - 1);
+  return true;
+}
+
+void DrawTooSmall(int needRows, int needCols) {
+  int rows = 0;
+  int cols = 0;
+  ScreenSize(&rows, &cols);
+  const std::string note = "The terminal is too small for the dialog.\rIt needs " +
+                           std::to_string(needCols) + " columns and " + std::to_string(needRows) +
+                           " rows; it has " + std::to_string(cols) + " and " +
+                           std::to_string(rows) + ".\rMake the window larger to go on.";
+  const auto lines = WrapText(note, cols, rows);
+  const int top = std::max(0, (rows - int(lines.size())) / 2);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    Put(top + int(i), std::max(0, (cols - int(line.size())) / 2), line, int(A_BOLD), 0, cols);
+  }
+}
+
+}  // namespace plat::ui::terminal

@@ -1,0 +1,160 @@
+#include "platform/ui/terminal/layout.h"
+
+#include <algorithm>
+
+namespace plat::ui::terminal {
+namespace {
+
+// Division that rounds towards minus infinity, so that negative coordinates map to the
+// cells left of and above zero.
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+bool SingleRow(ItemKind kind) { return kind != ItemKind::kStaticText && kind != ItemKind::kUser; }
+
+bool Inside(Point p, const Rect& r) {
+  return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
+}
+
+Point Middle(const Rect& r) {
+  return Point{SInt16((r.top + r.bottom) / 2), SInt16((r.left + r.right) / 2)};
+}
+
+}  // namespace
+
+Cells ContentCells(const Rect& content) {
+  const int height = std::max(0, content.bottom - content.top);
+  const int width = std::max(0, content.right - content.left);
+  return Cells{0, 0, (height + kCellHeight - 1) / kCellHeight, (width + kCellWidth - 1) / kCellWidth};
+}
+
+Cells ItemCells(ItemKind kind, const Rect& bounds) {
+  const int height = std::max(0, bounds.bottom - bounds.top);
+  int rows = std::max(1, (height + kCellHeight / 2) / kCellHeight);
+  if (SingleRow(kind)) rows = 1;
+  const int middleRow = FloorDiv((bounds.top + bounds.bottom) / 2, kCellHeight);
+  Cells c;
+  c.top = middleRow - (rows - 1) / 2;
+  c.bottom = c.top + rows;
+  c.left = FloorDiv(bounds.left, kCellWidth);
+  c.right = std::max(c.left + 1, FloorDiv(bounds.right, kCellWidth));
+  return c;
+}
+
+bool PlaceWindow(int rows, int cols, const Cells& content, int shiftRows, int shiftCols,
+                 Placement* placement) {
+  const int frameRows = content.Rows() + 2;  // title bar and bottom edge
+  const int frameCols = content.Cols() + 2;
+  if (frameRows > rows || frameCols > cols) return false;
+  const int top = (rows - frameRows) / 2 + shiftRows;
+  const int left = (cols - frameCols) / 2 + shiftCols;
+  placement->top = std::clamp(top, 0, rows - frameRows);
+  placement->left = std::clamp(left, 0, cols - frameCols);
+  return true;
+}
+
+bool PointForCell(const WindowView& view, const Placement& at, int row, int col, Point* where) {
+  const Cells content = ContentCells(view.content);
+  const int r = row - at.ContentTop();
+  const int c = col - at.ContentLeft();
+  // The middle of the cell, in global pixels.
+  const Point cell{SInt16(view.content.top + r * kCellHeight + kCellHeight / 2),
+                   SInt16(view.content.left + c * kCellWidth + kCellWidth / 2)};
+  if (row == at.top && col > at.left && col <= at.left + content.Cols()) {
+    const int fromLeft = col - at.left;
+    if (view.closeBox.right > view.closeBox.left && fromLeft >= kCloseBoxLeft &&
+        fromLeft < kCloseBoxLeft + kCloseBoxCols) {
+      *where = Middle(view.closeBox);
+      return true;
+    }
+    // Anywhere else on the bar: a point on it under that column, clear of the close box.
+    Point p{SInt16((view.titleBar.top + view.titleBar.bottom) / 2), cell.h};
+    if (Inside(p, view.closeBox)) p.h = SInt16(view.closeBox.right);
+    *where = p;
+    return true;
+  }
+  if (!content.Contains(r, c)) return false;
+  for (const ItemState& item : view.items) {
+    if (item.visible && ItemCells(item.kind, item.bounds).Contains(r, c)) {
+      const Point m = Middle(item.bounds);
+      *where = Point{SInt16(view.content.top + m.v), SInt16(view.content.left + m.h)};
+      return true;
+    }
+  }
+  *where = cell;
+  return true;
+}
+
+int Percent(const ItemState& bar) {
+  const long span = long(bar.maximum) - long(bar.minimum);
+  if (span <= 0) return 0;
+  const long v = std::clamp(long(bar.value), long(bar.minimum), long(bar.maximum));
+  return int((v - bar.minimum) * 100 / span);
+}
+
+std::string BarText(const ItemState& bar, int width) {
+  const int percent = Percent(bar);
+  std::string number = std::to_string(percent) + "%";
+  number.insert(0, std::size_t(std::max(0, 4 - int(number.size()))), ' ');
+  const int cells = width - int(number.size()) - 1;
+  if (cells < 1) return number.substr(std::size_t(std::max(0, int(number.size()) - width)));
+  const int filled = cells * percent / 100;
+  return std::string(std::size_t(filled), '#') + std::string(std::size_t(cells - filled), '-') +
+         " " + number;
+}
+
+std::string ButtonText(std::string_view title, bool isDefault, bool active) {
+  const std::string t = Printable(title);
+  if (!active) return (isDefault ? "   " : "  ") + t + (isDefault ? "   " : "  ");
+  return (isDefault ? "[[ " : "[ ") + t + (isDefault ? " ]]" : " ]");
+}
+
+std::string MarkerText(std::string_view title, bool active) {
+  return (active ? "(*) " : "( ) ") + Printable(title);
+}
+
+std::string Printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b == '\t') {
+      out += ' ';
+    } else if (b >= 0x20 && b < 0x7F) {
+      out += ch;
+    } else {
+      out += '?';
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> WrapText(std::string_view text, int width, int maxLines) {
+  std::vector<std::string> lines;
+  if (width < 1 || maxLines < 1) return lines;
+  const auto w = std::size_t(width);
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+    std::string paragraph = Printable(text.substr(start, end - start));
+    // Break the paragraph at the last space that fits, or cut a word that fills a line.
+    bool wrapped = false;
+    do {
+      if (int(lines.size()) == maxLines) return lines;
+      if (paragraph.size() <= w) {
+        if (!wrapped || !paragraph.empty()) lines.push_back(std::move(paragraph));
+        break;
+      }
+      wrapped = true;
+      std::size_t cut = paragraph.rfind(' ', w);
+      const bool atSpace = cut != std::string::npos && cut > 0;
+      if (!atSpace) cut = w;
+      lines.push_back(paragraph.substr(0, cut));
+      paragraph.erase(0, atSpace ? cut + 1 : cut);
+    } while (true);
+    if (end >= text.size()) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace plat::ui::terminal

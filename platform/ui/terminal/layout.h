@@ -1,0 +1,97 @@
+// How a dialog, laid out in pixels, becomes terminal cells, and back: the cells each item
+// covers, the characters it is drawn with, and the point a click on a cell stands for.
+// Nothing here touches the terminal, so the terminal backend and its tests share it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/mactypes.h"
+#include "platform/ui/ui.h"
+
+namespace plat::ui::terminal {
+
+// One cell stands for this many pixels of the dialog's coordinates: a 460 by 320 dialog
+// becomes 77 columns by 20 rows and fits, with its frame, an 80 by 24 terminal.
+constexpr int kCellWidth = 6;
+constexpr int kCellHeight = 16;
+
+// A block of cells, rows [top, bottom) and columns [left, right).
+struct Cells {
+  int top = 0;
+  int left = 0;
+  int bottom = 0;
+  int right = 0;
+  int Rows() const { return bottom - top; }
+  int Cols() const { return right - left; }
+  bool Contains(int row, int col) const {
+    return row >= top && row < bottom && col >= left && col < right;
+  }
+};
+
+// The size of a window's content in cells (top and left 0).
+Cells ContentCells(const Rect& content);
+
+// The cells an item covers, relative to the content's top-left cell. Buttons, markers,
+// fields and bars take one row (the one through their middle); a text takes as many rows
+// as its height holds, centred the same way. At least one row and one column.
+Cells ItemCells(ItemKind kind, const Rect& bounds);
+
+// Where a window's frame sits on a screen: the frame's top-left cell. The title bar is the
+// frame's top row, the content starts one row and one column inside.
+struct Placement {
+  int top = 0;
+  int left = 0;
+  int ContentTop() const { return top + 1; }
+  int ContentLeft() const { return left + 1; }
+};
+
+// The frame of `content` cells centred on a screen of `rows` by `cols`, moved by `shift`
+// cells (the window was dragged) as far as the screen allows. False when the frame does not
+// fit the screen at all.
+bool PlaceWindow(int rows, int cols, const Cells& content, int shiftRows, int shiftCols,
+                 Placement* placement);
+
+// What a click on a screen cell means to a window: the global point (pixels) handed to the
+// dialog loop. A cell on an item (the first visible one by number, as the dialog finds
+// items) stands for the middle of that item, so that a click on any of its cells hits it;
+// a cell of the close box for the middle of the close box; other cells of the title bar
+// and the content for the middle of that cell. Cells outside the window: false.
+struct WindowView {
+  Rect content{};   // global pixels
+  Rect titleBar{};  // global pixels
+  Rect closeBox{};  // global pixels; empty without a close box
+  std::vector<ItemState> items;  // item n is items[n - 1]
+};
+bool PointForCell(const WindowView& view, const Placement& at, int row, int col, Point* where);
+
+// The columns of the close box, relative to the frame's left edge, on the title bar row.
+// Drawn as "[q]", the key that stands for it.
+constexpr int kCloseBoxLeft = 1;
+constexpr int kCloseBoxCols = 3;
+
+// A progress bar's value as a percentage of its range, 0 to 100 (a value outside the
+// range counts as its nearest end; an empty range as 0).
+int Percent(const ItemState& bar);
+// A bar `width` cells wide: filled and empty cells, then the percentage, e.g.
+// "#########-------------  40%". Narrow bars keep the percentage and drop the cells.
+std::string BarText(const ItemState& bar, int width);
+
+// A push button's face: "[ Title ]", the default item "[[ Title ]]"; an inactive button
+// shows its title without brackets, "  Title  ", so that a plain terminal tells it apart.
+std::string ButtonText(std::string_view title, bool isDefault, bool active);
+// A state marker's face: "(*) Title" while active, "( ) Title" otherwise.
+std::string MarkerText(std::string_view title, bool active);
+
+// The bytes of a program text as terminal characters: printable ASCII stays, a tab becomes
+// a space, every other byte (control codes, escape sequences, Mac Roman letters) becomes
+// '?', so that no text can move the cursor or change the terminal's state.
+std::string Printable(std::string_view text);
+
+// A text with carriage-return line breaks as at most `maxLines` lines of at most `width`
+// characters, each line broken at spaces (a word longer than a line is cut). Empty lines
+// are kept. The lines are already Printable.
+std::vector<std::string> WrapText(std::string_view text, int width, int maxLines);
+
+}  // namespace plat::ui::terminal

@@ -1,0 +1,388 @@
+#include "platform/ui/terminal/terminal.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "platform/ui/terminal/draw.h"
+#include "platform/ui/terminal/layout.h"
+#include "platform/ui/terminal/screen.h"
+
+#define NCURSES_NOMACROS
+#include <curses.h>
+
+namespace plat::ui::terminal {
+namespace {
+
+constexpr int kEscape = 27;
+constexpr int kControlJ = 10;
+
+// How long a press waits for its release before it counts as released where it went
+// down (a terminal that reports no releases).
+constexpr int kReleaseWaitMs = 5000;
+
+// On the virtual clock nothing outside the program moves time, so the backend sets the
+// pace: an idle null event costs this much real time while the dialog keeps changing, and
+// a tick once it has been quiet for kBriskNulls null events (25 s of virtual time: longer
+// than any wait of an update without a visible change), so that a resting dialog sleeps.
+constexpr int kBriskMs = 1;
+constexpr int kRestingMs = 16;
+constexpr unsigned kBriskNulls = 1500;
+
+bool Pressable(const ItemState& s) {
+  return s.visible && s.active &&
+         (s.kind == ItemKind::kPushButton || s.kind == ItemKind::kCheckBox ||
+          s.kind == ItemKind::kRadioButton);
+}
+
+Point Middle(const Rect& r) {
+  return Point{SInt16((r.top + r.bottom) / 2), SInt16((r.left + r.right) / 2)};
+}
+
+WindowView ViewOf(WindowRef w) {
+  WindowView v;
+  v.content = WindowContent(w);
+  v.titleBar = WindowTitleBar(w);
+  v.closeBox = WindowCloseBox(w);
+  const int n = ItemCount(w);
+  v.items.reserve(std::size_t(n));
+  for (int i = 1; i <= n; ++i) v.items.push_back(Item(w, i));
+  return v;
+}
+
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+class TerminalBackend final : public Backend {
+ public:
+  explicit TerminalBackend(std::unique_ptr<Screen> screen) : screen_(std::move(screen)) {}
+
+  void WindowChanged(WindowRef window, bool gone) override {
+    dirty_ = true;
+    quiet_ = 0;
+    if (gone) {
+      homes_.erase(window);
+      if (window == painted_) painted_ = nullptr;
+    }
+  }
+
+  void ItemChanged(WindowRef, int, const ItemChange&) override {
+    dirty_ = true;
+    quiet_ = 0;
+  }
+
+  bool WaitEvent(WindowRef front, clock::Micros deadline, EventRecord* event) override {
+    if (!front) return false;
+    clock::Clock& clock = clock::Current();
+    bool waited = false;
+    for (;;) {
+      screen_->Read(&inputs_);
+      while (!inputs_.empty()) {
+        const Input in = inputs_.front();
+        inputs_.pop_front();
+        if (Translate(front, in, event)) {
+          quiet_ = 0;
+          return true;
+        }
+      }
+      if (dirty_) Paint();
+      if (updateDue_) {
+        // A new terminal size: the dialog redraws through its update event.
+        updateDue_ = false;
+        *event = EventRecord{updateEvt, reinterpret_cast<unsigned long>(front), 0, Point{}, 0};
+        return true;
+      }
+      const clock::Micros now = clock.Now();
+      int timeoutMs = 0;
+      if (clock.IsVirtual()) {
+        if (waited) return false;
+        if (deadline > now) timeoutMs = quiet_ < kBriskNulls ? kBriskMs : kRestingMs;
+        ++quiet_;
+      } else {
+        if (now >= deadline) return false;
+        timeoutMs = int((deadline - now).count() + 999) / 1000;
+      }
+      screen_->Wait(timeoutMs);
+      waited = true;
+    }
+  }
+
+  Point MouseRelease(Point down) override {
+    if (release_) {
+      const Point up = *release_;
+      release_.reset();
+      return up;
+    }
+    if (!pressed_) return down;
+    pressed_ = false;
+    // Wait for the release of the press that went to the dialog; what else arrives
+    // meanwhile stays queued for later.
+    int waitedMs = 0;
+    std::deque<Input> arrived;
+    for (;;) {
+      screen_->Read(&arrived);
+      while (!arrived.empty()) {
+        const Input in = arrived.front();
+        arrived.pop_front();
+        if (in.kind == Input::Kind::kRelease || in.kind == Input::Kind::kClick) {
+          inputs_.insert(inputs_.end(), arrived.begin(), arrived.end());
+          return PointOf(in.row, in.col);
+        }
+        inputs_.push_back(in);
+        if (in.kind == Input::Kind::kInterrupt) return down;
+      }
+      if (waitedMs >= kReleaseWaitMs) return down;
+      screen_->Wait(100);
+      waitedMs += 100;
+    }
+  }
+
+  SInt16 Alert(const AlertRequest& alert) override {
+    alert_ = &alert;
+    alertFocus_ = kAlertStdAlertOKButton;
+    dirty_ = true;
+    const SInt16 answer = RunAlert(alert);
+    alert_ = nullptr;
+    dirty_ = true;
+    Paint();
+    return answer;
+  }
+
+ private:
+  SInt16 RunAlert(const AlertRequest& alert) {
+    SInt16 pressed = 0;  // the button a mouse press went down on; 0 none
+    for (;;) {
+      screen_->Read(&inputs_);
+      while (!inputs_.empty()) {
+        const Input in = inputs_.front();
+        inputs_.pop_front();
+        switch (in.kind) {
+          case Input::Kind::kInterrupt: return kAlertStdAlertOKButton;
+          case Input::Kind::kResize: dirty_ = true; break;
+          case Input::Kind::kKey:
+            switch (in.key) {
+              case '\r':
+              case kControlJ:
+              case KEY_ENTER: return kAlertStdAlertOKButton;
+              case kEscape:
+                if (alert.hasCancel) return kAlertStdAlertCancelButton;
+                break;
+              case ' ': return alertFocus_;
+              case '\t':
+              case KEY_BTAB:
+              case KEY_LEFT:
+              case KEY_RIGHT:
+              case KEY_UP:
+              case KEY_DOWN:
+                if (alert.hasCancel) {
+                  alertFocus_ = alertFocus_ == kAlertStdAlertOKButton ? kAlertStdAlertCancelButton
+                                                                      : kAlertStdAlertOKButton;
+                  dirty_ = true;
+                }
+                break;
+              default: break;
+            }
+            break;
+          case Input::Kind::kPress: pressed = AlertButtonAt(in.row, in.col); break;
+          case Input::Kind::kRelease: {
+            const SInt16 at = AlertButtonAt(in.row, in.col);
+            if (at && pressed == at) return at;
+            pressed = 0;
+            break;
+          }
+          case Input::Kind::kClick:
+            if (const SInt16 at = AlertButtonAt(in.row, in.col)) return at;
+            break;
+        }
+      }
+      if (dirty_) Paint();
+      screen_->Wait(-1);
+    }
+  }
+
+  // The alert's button under a cell: 1 OK, 2 Cancel, 0 none.
+  SInt16 AlertButtonAt(int row, int col) const {
+    if (alertButtons_.ok.Contains(row, col)) return kAlertStdAlertOKButton;
+    if (alertButtons_.cancel.Contains(row, col)) return kAlertStdAlertCancelButton;
+    return 0;
+  }
+
+  // Turns one input into the dialog's next event; false when it is none (focus moves,
+  // a stray release, a click beside the window).
+  bool Translate(WindowRef front, const Input& in, EventRecord* event) {
+    switch (in.kind) {
+      case Input::Kind::kInterrupt: return CloseBox(front, event);
+      case Input::Kind::kResize:
+        dirty_ = true;
+        updateDue_ = true;
+        return false;
+      case Input::Kind::kKey: return Key(front, in.key, event);
+      case Input::Kind::kPress:
+      case Input::Kind::kClick: {
+        if (painted_ != front || !inWindow(in.row, in.col)) return false;
+        const Point where = PointOf(in.row, in.col);
+        *event = EventRecord{mouseDown, 0, 0, where, 0};
+        if (in.kind == Input::Kind::kClick) {
+          release_ = where;
+        } else {
+          pressed_ = true;
+        }
+        return true;
+      }
+      case Input::Kind::kRelease: return false;
+    }
+    return false;
+  }
+
+  bool Key(WindowRef front, int key, EventRecord* event) {
+    switch (key) {
+      case 'q':
+      case 'Q': return CloseBox(front, event);
+      case '\t':
+      case KEY_RIGHT:
+      case KEY_DOWN: MoveFocus(front, +1); return false;
+      case KEY_BTAB:
+      case KEY_LEFT:
+      case KEY_UP: MoveFocus(front, -1); return false;
+      case ' ': {
+        FixFocus(front);
+        if (!focus_) return false;
+        const Rect content = WindowContent(front);
+        const Point m = Middle(Item(front, focus_).bounds);
+        const Point where{SInt16(content.top + m.v), SInt16(content.left + m.h)};
+        *event = EventRecord{mouseDown, 0, 0, where, 0};
+        release_ = where;
+        return true;
+      }
+      case '\r':
+      case kControlJ: return KeyDown(kReturnCharCode, event);
+      case KEY_ENTER: return KeyDown(kEnterCharCode, event);
+      case kEscape: return KeyDown(kEscapeCharCode, event);
+      default:
+        if (key >= 0x20 && key < 0x7F) return KeyDown(UInt8(key), event);
+        return false;
+    }
+  }
+
+  static bool KeyDown(UInt8 charCode, EventRecord* event) {
+    *event = EventRecord{keyDown, charCode, 0, Point{}, 0};
+    return true;
+  }
+
+  bool CloseBox(WindowRef front, EventRecord* event) {
+    const Rect box = WindowCloseBox(front);
+    if (box.right <= box.left) {
+      ::beep();
+      return false;
+    }
+    *event = EventRecord{mouseDown, 0, 0, Middle(box), 0};
+    release_ = Middle(box);
+    return true;
+  }
+
+  // The focus stays on a button that can be pressed: else the default item, else the
+  // first button that can.
+  void FixFocus(WindowRef w) {
+    if (focus_ > 0 && focus_ <= ItemCount(w) && Pressable(Item(w, focus_))) return;
+    focus_ = 0;
+    const int d = DefaultItem(w);
+    if (d > 0 && Pressable(Item(w, d))) {
+      focus_ = d;
+      return;
+    }
+    for (int i = 1; i <= ItemCount(w); ++i) {
+      if (Pressable(Item(w, i))) {
+        focus_ = i;
+        return;
+      }
+    }
+  }
+
+  void MoveFocus(WindowRef w, int step) {
+    FixFocus(w);
+    std::vector<int> order;
+    for (int i = 1; i <= ItemCount(w); ++i) {
+      if (Pressable(Item(w, i))) order.push_back(i);
+    }
+    if (order.empty()) return;
+    const auto at = std::find(order.begin(), order.end(), focus_);
+    const int index = at == order.end() ? 0 : int(at - order.begin());
+    const int n = int(order.size());
+    focus_ = order[std::size_t(((index + step) % n + n) % n)];
+    dirty_ = true;
+  }
+
+  bool inWindow(int row, int col) const {
+    const Cells content = ContentCells(view_.content);
+    return row >= at_.top && row < at_.top + content.Rows() + 2 && col >= at_.left &&
+           col < at_.left + content.Cols() + 2;
+  }
+
+  // The global point a cell of the painted window stands for (see PointForCell); outside
+  // the window, the point under the cell as if the content went on.
+  Point PointOf(int row, int col) const {
+    Point p{};
+    if (PointForCell(view_, at_, row, col, &p)) return p;
+    return Point{SInt16(view_.content.top + (row - at_.ContentTop()) * kCellHeight + kCellHeight / 2),
+                 SInt16(view_.content.left + (col - at_.ContentLeft()) * kCellWidth + kCellWidth / 2)};
+  }
+
+  void Paint() {
+    dirty_ = false;
+    ::erase();
+    int rows = 0;
+    int cols = 0;
+    ScreenSize(&rows, &cols);
+    WindowRef w = FrontWindow();
+    painted_ = nullptr;
+    if (w) {
+      view_ = ViewOf(w);
+      const Rect home = homes_.try_emplace(w, view_.content).first->second;
+      const Cells content = ContentCells(view_.content);
+      const int shiftRows = FloorDiv(view_.content.top - home.top, kCellHeight);
+      const int shiftCols = FloorDiv(view_.content.left - home.left, kCellWidth);
+      if (PlaceWindow(rows, cols, content, shiftRows, shiftCols, &at_)) {
+        painted_ = w;
+        FixFocus(w);
+        DrawWindow(*screen_, view_, WindowTitle(w), at_, DefaultItem(w), alert_ ? 0 : focus_);
+        if (!alert_) DrawHelp(*screen_, view_, at_);
+      } else {
+        DrawTooSmall(content.Rows() + 2, content.Cols() + 2);
+      }
+    }
+    if (alert_ && !DrawAlert(*screen_, *alert_, alertFocus_, &alertButtons_)) {
+      ::erase();
+      DrawTooSmall(12, 40);
+    }
+    ::refresh();
+  }
+
+  std::unique_ptr<Screen> screen_;
+  std::deque<Input> inputs_;
+  bool dirty_ = true;
+  bool updateDue_ = false;
+  unsigned quiet_ = 0;
+  std::optional<Point> release_;  // where the pending press is released
+  bool pressed_ = false;          // a mouse press went to the dialog; its release follows
+  int focus_ = 0;
+  // Where each window was first shown: a drag moves it by whole cells from there.
+  std::map<WindowRef, Rect> homes_;
+  // The window as last painted: what the person saw and clicked on.
+  WindowRef painted_ = nullptr;
+  WindowView view_;
+  Placement at_;
+  const AlertRequest* alert_ = nullptr;
+  SInt16 alertFocus_ = kAlertStdAlertOKButton;
+  AlertButtons alertButtons_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeTerminalBackend(std::string* error) {
+  auto screen = Screen::Open(error);
+  if (!screen) return nullptr;
+  return std::make_unique<TerminalBackend>(std::move(screen));
+}
+
+}  // namespace plat::ui::terminal
