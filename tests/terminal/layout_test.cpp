@@ -1,0 +1,211 @@
+// The terminal layout: texts and bars as a person reads them, and clicks on cells that
+// reach the dialog as clicks on the items drawn there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "platform/ui/terminal/layout.h"
+#include "platform/ui/ui.h"
+
+namespace term = plat::ui::terminal;
+using plat::ui::ItemKind;
+using plat::ui::ItemState;
+
+namespace {
+
+ItemState Bar(SInt16 value, SInt32 minimum, SInt32 maximum) {
+  ItemState s;
+  s.kind = ItemKind::kProgressBar;
+  s.value = value;
+  s.minimum = minimum;
+  s.maximum = maximum;
+  return s;
+}
+
+TEST(TerminalBar, ShowsItsShareOfTheRangeKeptWithinTheEnds) {
+  struct Case {
+    SInt16 value;
+    SInt32 minimum, maximum;
+    int width;
+    int percent;
+    int filled;  // '#' cells
+  } cases[] = {
+      {0, 0, 100, 30, 0, 0},      {50, 0, 100, 30, 50, 12},   {100, 0, 100, 30, 100, 25},
+      {130, 0, 100, 30, 100, 25}, {-5, 0, 100, 30, 0, 0},     {7, 0, 100, 45, 7, 2},
+      {15, 10, 20, 30, 50, 12},   {5, 5, 5, 30, 0, 0},        {40, 0, 100, 4, 40, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.value) + " in " + std::to_string(c.minimum) + ".." +
+                 std::to_string(c.maximum) + ", " + std::to_string(c.width) + " cells");
+    const ItemState bar = Bar(c.value, c.minimum, c.maximum);
+    EXPECT_EQ(term::Percent(bar), c.percent);
+    const std::string text = term::BarText(bar, c.width);
+    EXPECT_EQ(int(text.size()), c.width);
+    EXPECT_NE(text.find(std::to_string(c.percent) + "%"), std::string::npos) << text;
+    EXPECT_EQ(int(std::count(text.begin(), text.end(), '#')), c.filled) << text;
+  }
+}
+
+TEST(TerminalText, BreaksAtCarriageReturnsAndSpacesWithinTheItem) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int width, maxLines;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"carriage returns, an empty line kept", "one\rtwo\r\rfour", 20, 9, {"one", "two", "", "four"}},
+      {"words wrapped at the last space", "alpha beta gamma", 11, 9, {"alpha beta", "gamma"}},
+      {"a word longer than the line is cut", "abcdefghij xy", 4, 9, {"abcd", "efgh", "ij", "xy"}},
+      {"no more lines than the item has", "a\rb\rc\rd", 5, 2, {"a", "b"}},
+      {"an empty text is one empty line", "", 5, 3, {""}},
+      {"a space that ends the line leaves no empty line", "abc def", 3, 9, {"abc", "def"}},
+      {"control bytes cannot reach the terminal", "A\x1b[2J\x07\tB\x8f", 20, 9, {"A?[2J? B?"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(term::WrapText(c.text, c.width, c.maxLines), c.lines);
+  }
+}
+
+TEST(TerminalButtons, TellActiveDefaultAndInactiveApartInPlainCharacters) {
+  EXPECT_EQ(term::ButtonText("Start", false, true), "[ Start ]");
+  EXPECT_EQ(term::ButtonText("Quit", true, true), "[[ Quit ]]");
+  const std::string inactive = term::ButtonText("Update", false, false);
+  EXPECT_EQ(inactive.find_first_of("[]"), std::string::npos);
+  EXPECT_NE(inactive.find("Update"), std::string::npos);
+  EXPECT_EQ(term::MarkerText("Prepare", true), "(*) Prepare");
+  EXPECT_EQ(term::MarkerText("Prepare", false), "( ) Prepare");
+}
+
+TEST(TerminalPlacement, CentresTheFrameAndKeepsADraggedOneOnTheScreen) {
+  const term::Cells content = term::ContentCells(Rect{80, 100, 400, 560});
+  EXPECT_EQ(content.Rows(), 20);
+  EXPECT_EQ(content.Cols(), 77);
+  struct Case {
+    int rows, cols, shiftRows, shiftCols;
+    bool fits;
+    int top, left;
+  } cases[] = {
+      {24, 80, 0, 0, true, 1, 0},    {30, 100, 0, 0, true, 4, 10},  {30, 100, 2, -3, true, 6, 7},
+      {30, 100, 50, 50, true, 8, 21}, {30, 100, -9, -90, true, 0, 0}, {21, 80, 0, 0, false, 0, 0},
+      {24, 78, 0, 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows) + " shifted " +
+                 std::to_string(c.shiftRows) + "," + std::to_string(c.shiftCols));
+    term::Placement at;
+    ASSERT_EQ(term::PlaceWindow(c.rows, c.cols, content, c.shiftRows, c.shiftCols, &at), c.fits);
+    if (!c.fits) continue;
+    EXPECT_EQ(at.top, c.top);
+    EXPECT_EQ(at.left, c.left);
+  }
+}
+
+// The main dialog, shown, with every item visible and active, so that every item's cells
+// can be clicked.
+class TerminalClicks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dialog_ = GetNewDialog(-17001, nullptr, kInFrontOfAllWindows);
+    ASSERT_NE(dialog_, nullptr);
+    ShowWindow(GetDialogWindow(dialog_));
+    for (int i = 1; i <= plat::ui::ItemCount(GetDialogWindow(dialog_)); ++i) {
+      ControlRef c = nullptr;
+      if (GetDialogItemAsControl(dialog_, SInt16(i), &c) != noErr) continue;
+      HiliteControl(c, kControlNoPart);
+    }
+  }
+  void TearDown() override {
+    if (dialog_) DisposeDialog(dialog_);
+  }
+
+  // Shows or hides items, and returns the window as the backend sees it.
+  term::WindowView View(const std::vector<int>& shown, const std::vector<int>& hidden) {
+    for (int i : shown) Control(i, true);
+    for (int i : hidden) Control(i, false);
+    term::WindowView v;
+    WindowRef w = GetDialogWindow(dialog_);
+    v.content = plat::ui::WindowContent(w);
+    v.titleBar = plat::ui::WindowTitleBar(w);
+    v.closeBox = plat::ui::WindowCloseBox(w);
+    for (int i = 1; i <= plat::ui::ItemCount(w); ++i) v.items.push_back(plat::ui::Item(w, i));
+    return v;
+  }
+
+  void Control(int item, bool show) {
+    ControlRef c = nullptr;
+    ASSERT_EQ(GetDialogItemAsControl(dialog_, SInt16(item), &c), noErr);
+    show ? ShowControl(c) : HideControl(c);
+  }
+
+  // What the standard filter reports for a click (press and release) at `where`.
+  int ItemHit(Point where) {
+    ModalFilterUPP standard = nullptr;
+    EXPECT_EQ(GetStdFilterProc(&standard), noErr);
+    EventRecord e{mouseDown, 0, 0, where, 0};
+    DialogItemIndex hit = 0;
+    return InvokeModalFilterUPP(dialog_, &e, &hit, standard) ? hit : 0;
+  }
+
+  DialogRef dialog_ = nullptr;
+};
+
+TEST_F(TerminalClicks, EveryCellOfADrawnItemClicksThatItem) {
+  const std::vector<int> running = {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
+  struct Layout {
+    const char* what;
+    std::vector<int> shown, hidden;
+  } layouts[] = {
+      {"instruction text shown", {10}, running},
+      {"running items shown", running, {10}},
+  };
+  const term::Placement at{2, 5};
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(l.what);
+    const term::WindowView view = View(l.shown, l.hidden);
+    for (std::size_t i = 0; i < view.items.size(); ++i) {
+      const ItemState& item = view.items[i];
+      if (!item.visible) continue;
+      const term::Cells cells = term::ItemCells(item.kind, item.bounds);
+      for (int r = cells.top; r < cells.bottom; ++r) {
+        for (int c = cells.left; c < cells.right; ++c) {
+          SCOPED_TRACE("item " + std::to_string(i + 1) + " cell " + std::to_string(r) + "," +
+                       std::to_string(c));
+          Point p{};
+          ASSERT_TRUE(term::PointForCell(view, at, at.ContentTop() + r, at.ContentLeft() + c, &p));
+          WindowRef hitWindow = nullptr;
+          ASSERT_EQ(FindWindow(p, &hitWindow), inContent);
+          if (item.kind == ItemKind::kPushButton) {
+            EXPECT_EQ(ItemHit(p), int(i + 1));
+          }
+          const Rect& b = item.bounds;
+          EXPECT_TRUE(p.v >= view.content.top + b.top && p.v < view.content.top + b.bottom &&
+                      p.h >= view.content.left + b.left && p.h < view.content.left + b.right);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(TerminalClicks, TitleBarCellsAreTheCloseBoxOrTheDragRegion) {
+  const term::WindowView view = View({}, {});
+  const term::Placement at{0, 0};
+  const int cols = term::ContentCells(view.content).Cols();
+  for (int col = 1; col <= cols; ++col) {
+    SCOPED_TRACE("column " + std::to_string(col));
+    Point p{};
+    ASSERT_TRUE(term::PointForCell(view, at, 0, col, &p));
+    WindowRef w = nullptr;
+    const bool closeBox = col >= term::kCloseBoxLeft && col < term::kCloseBoxLeft + term::kCloseBoxCols;
+    EXPECT_EQ(FindWindow(p, &w), closeBox ? inGoAway : inDrag);
+  }
+  Point p{};
+  EXPECT_FALSE(term::PointForCell(view, at, 0, cols + 5, &p));
+  EXPECT_FALSE(term::PointForCell(view, at, term::ContentCells(view.content).Rows() + 3, 4, &p));
+}
+
+}  // namespace
