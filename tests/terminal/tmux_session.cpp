@@ -182,6 +182,13 @@ void Session::Resize(int cols, int rows) const {
   Tmux({"resize-window", "-t", "run", "-x", std::to_string(cols), "-y", std::to_string(rows)});
 }
 
+void Session::Click(int row, int col) const {
+  auto report = [&](int button) {
+    return std::string("\033[M") + char(32 + button) + char(32 + col + 1) + char(32 + row + 1);
+  };
+  Tmux({"send-keys", "-t", "run", "-l", report(0) + report(3)});
+}
+
 std::string Session::Format(const std::string& format) const {
   const auto lines = Tmux({"display-message", "-p", "-t", "run", format});
   return lines.empty() ? std::string() : lines.front();
@@ -263,6 +270,16 @@ std::optional<int> BarPercent(const std::string& screen, const std::string& labe
     std::smatch m;
     const std::string rest = line.substr(at + label.size());
     if (std::regex_search(rest, m, std::regex("([0-9]+)%"))) return std::stoi(m[1]);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::pair<int, int>> Locate(const std::string& screen, const std::string& text) {
+  const std::u32string wanted = Decode(text);
+  const auto lines = Lines(screen);
+  for (std::size_t r = 0; r < lines.size(); ++r) {
+    const auto col = Decode(lines[r]).find(wanted);
+    if (col != std::u32string::npos) return std::make_pair(int(r), int(col));
   }
   return std::nullopt;
 }

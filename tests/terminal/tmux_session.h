@@ -43,6 +43,9 @@ class Session {
   std::string Screen() const;
   void Keys(const std::vector<std::string>& keys) const;
   void Resize(int cols, int rows) const;
+  // A click of mouse button 1 (press and release) on a cell, as a terminal reports it
+  // (the X10 encoding).
+  void Click(int row, int col) const;
   // A tmux format of the pane, e.g. "#{pane_dead}".
   std::string Format(const std::string& format) const;
 
@@ -79,6 +82,9 @@ Shown Button(const std::string& screen, const std::string& title);
 bool MarkerLit(const std::string& screen, const std::string& title);
 // The percentage on the row that holds `label`; nothing when there is none.
 std::optional<int> BarPercent(const std::string& screen, const std::string& label);
+
+// The first cell (row, column) where `text` shows on the screen; nothing when it does not.
+std::optional<std::pair<int, int>> Locate(const std::string& screen, const std::string& text);
 
 // Text of the program's string lists.
 std::string Text(short list, short index);

@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -195,6 +196,33 @@ TEST_F(TerminalRun, StopAlertWhenNoPrinterIsConnected) {
   ASSERT_TRUE(ExpectAlert("the quit confirmation"));
   session_->Keys({"Enter"});
   ExpectEnded(1);
+}
+
+TEST_F(TerminalRun, MouseClicksActWhereTheyLand) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> target;  // the text clicked on
+    std::function<bool(const std::string&)> then;
+    bool acts;  // false: the screen must not come to `then`
+  } cases[] = {
+      {"a button: Start", [] { return "[ " + Dlg(kStart) + " ]"; },
+       [](const std::string& s) { return termtest::MarkerLit(s, Dlg(kRunningMarker)); }, true},
+      {"the close box", [] { return std::string("[q]"); },
+       [](const std::string& s) { return termtest::FindAlert(s).has_value(); }, true},
+      {"an inactive marker", [] { return "( ) " + Dlg(kRunningMarker); },
+       [](const std::string& s) { return termtest::MarkerLit(s, Dlg(kRunningMarker)); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(R"({"printers":[{}]})");
+    const std::string ready = ExpectReady();
+    const auto at = termtest::Locate(ready, c.target());
+    ASSERT_TRUE(at) << ready;
+    session_->Click(at->first, at->second + 1);
+    std::string screen;
+    const bool changed = session_->WaitFor(c.then, &screen, std::chrono::seconds(3));
+    EXPECT_EQ(changed, c.acts) << screen;
+  }
 }
 
 TEST_F(TerminalRun, ResizeRedrawsAndATooSmallTerminalSaysSo) {
