@@ -248,8 +248,9 @@ class MiniApp {
         for (int n : {1, 2, 3}) Active(n, true);
         step_ = 2;
         return false;
-      case 1:  // confirmed: transfer in four chunks
+      case 1:  // confirmed: transfer in four chunks, the status line blinking
         SetControlValue(C(18), SInt16(SetControlValueCount() * 25));
+        SetControlData(C(23), 0, kControlEditTextTextTag, chunks_ % 2 ? 7 : 0, "Sending");
         if (fail_ == Fail::kTransfer && GetControlValue(C(18)) == 50) {
           Alert(kAlertStopAlert, -2004, 6, false);
           lastError_ = 0x900F;
@@ -381,6 +382,7 @@ TEST_P(HeadlessRun, EndsWhereThePolicySays) {
   EXPECT_EQ(count("window: Flash"), 1);
   if (c.end == End::kFinished) {
     EXPECT_EQ(count("model: PX-1"), 1);
+    EXPECT_EQ(count("status: Sending"), 1);  // blinking, printed once
     EXPECT_EQ(count("transfer: 25%") + count("transfer: 50%") + count("transfer: 75%") +
                   count("transfer: 100%"),
               4);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <utility>
 
 namespace plat::ui::headless {
@@ -77,11 +78,16 @@ class Headless final : public Backend {
   }
 
   void ItemChanged(WindowRef, int item, const ItemChange& change) override {
+    if (change.visible && !*change.visible) lastText_.erase(item);
     for (const Printed& p : kPrinted) {
       if (p.item != item) continue;
       if (p.percent && change.value) {
         print_(std::string(p.label) + ": " + std::to_string(*change.value) + "%");
       } else if (!p.percent && change.text && !change.text->empty()) {
+        // A message that blinks (text, empty, text...) is printed once while it stays shown.
+        auto [last, fresh] = lastText_.try_emplace(item, *change.text);
+        if (!fresh && last->second == *change.text) continue;
+        last->second = *change.text;
         print_(std::string(p.label) + ": " + Readable(*change.text, "  "));
       }
     }
@@ -222,6 +228,7 @@ class Headless final : public Backend {
   std::optional<Point> release_;
   std::optional<UInt32> waitStart_;
   std::string shownTitle_;
+  std::map<int, std::string> lastText_;  // per printed item, while it stays shown
 };
 
 }  // namespace
