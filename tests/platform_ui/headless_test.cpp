@@ -145,6 +145,34 @@ TEST_F(StartUiTest, ChoosesTheBackendFromTheOptions) {
   EXPECT_FALSE(plat::ui::NextChosenFile());
 }
 
+// A dialog that ignores the close box still gets its idle events between the presses.
+TEST(HeadlessQuit, PressesAtMostOncePerTick) {
+  auto previousClock = plat::clock::Use(plat::clock::MakeVirtualClock());
+  plat::ui::Use(plat::ui::headless::MakeHeadlessBackend({{}, false, [](const std::string&) {}}));
+  DialogRef d = GetNewDialog(-17001, nullptr, kInFrontOfAllWindows);
+  ShowWindow(GetDialogWindow(d));  // item 4 is active: the dialog rests
+  static int nulls, presses;
+  nulls = presses = 0;
+  DialogItemIndex item = 0;
+  ModalDialog(
+      [](DialogRef, EventRecord* e, DialogItemIndex* hit) -> Boolean {
+        if (e->what == mouseDown) ++presses;
+        if (e->what == nullEvent && ++nulls == 5) {
+          *hit = 9;
+          return true;
+        }
+        return false;
+      },
+      &item);
+  EXPECT_EQ(item, 9);
+  EXPECT_GE(presses, 4);
+  EXPECT_LE(presses, 6);
+  EXPECT_GE(TickCount(), 5u);
+  DisposeDialog(d);
+  plat::ui::Use(nullptr);
+  plat::clock::Use(std::move(previousClock));
+}
+
 // A small stand-in for the program's dialog: the three layouts, the buttons and a run that
 // identifies the printer, asks for the confirmation, moves the transfer bar and finishes,
 // or fails where the case says.
