@@ -36,6 +36,9 @@ namespace plat::files {
 // False, and the bundle unchanged, when it cannot be used as a path at all (empty, or
 // the current folder is unknown for a relative path).
 bool SetBundlePath(const std::string& path);
+// Takes the running executable (the link /proc/self/exe resolved) as the main bundle:
+// the default until --bundle names another.
+void UseRunningExecutable();
 // The main bundle's path; empty when none is known.
 std::string BundlePath();
 

@@ -53,6 +53,14 @@ bool SetBundlePath(const std::string& path) {
   return true;
 }
 
+void UseRunningExecutable() {
+  BundleState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.chosen = false;
+  s.path.clear();
+  s.bundle.reset();
+}
+
 std::string BundlePath() {
   BundleState& s = State();
   std::lock_guard lock(s.mutex);
