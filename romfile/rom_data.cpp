@@ -32,13 +32,16 @@ void TextAt(const UInt32* block, SInt16 index, std::size_t width, StringPtr out)
   KStr::kCToPStr(out, text);
 }
 
-// Reads one word at `offset`; false when the read fails or comes short.
+// Reads one word at `offset`; false, and the word 0, when the read fails or comes short.
 bool ReadWord(SInt16 refNum, SInt32 offset, UInt32* word) {
   SInt32 position = 0;
   SInt32 count = 4;
   *word = 0;
   kFile_Seek(refNum, offset, 1, &position);
-  if (ReadRomFile(refNum, &count, word) != 0 || count != 4) return false;
+  if (ReadRomFile(refNum, &count, word) != 0 || count != 4) {
+    *word = 0;  // a short read leaves no part of a word behind
+    return false;
+  }
   *word = FromFileOrder(*word);
   return true;
 }
