@@ -38,21 +38,22 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     const std::string_view arg = args[i];
     const auto eq = arg.find('=');
     const std::string_view name = arg.substr(0, eq);
-    const std::optional<std::string_view> inlineValue =
-        eq == std::string_view::npos ? std::nullopt : std::optional(arg.substr(eq + 1));
+    // "--name=value" carries its value; "--name" may take the next argument.
+    const bool hasInline = eq != std::string_view::npos;
+    const std::string_view inlineValue = hasInline ? arg.substr(eq + 1) : std::string_view();
 
     if (name == "--simulate") {
       c.options.simulate = true;
-      if (inlineValue) {
-        if (inlineValue->empty()) return Fail("--simulate= needs a scenario file");
+      if (hasInline) {
+        if (inlineValue.empty()) return Fail("--simulate= needs a scenario file");
         if (c.options.scenario) return Fail("--simulate is given twice");
-        c.options.scenario = std::string(*inlineValue);
+        c.options.scenario = std::string(inlineValue);
       }
     } else if (auto* slot = ValueSlot(name, c.options)) {
       if (*slot) return Fail(std::string(name) + " is given twice");
       std::string_view value;
-      if (inlineValue) {
-        value = *inlineValue;
+      if (hasInline) {
+        value = inlineValue;
       } else if (i + 1 < args.size()) {
         value = args[++i];
       } else {
@@ -61,7 +62,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
       if (value.empty()) return Fail(std::string(name) + " needs a value");
       *slot = std::string(value);
     } else if (bool* flag = FlagSlot(name, c)) {
-      if (inlineValue) return Fail(std::string(name) + " takes no value");
+      if (hasInline) return Fail(std::string(name) + " takes no value");
       *flag = true;
     } else if (arg.starts_with("-")) {
       return Fail("unknown option " + std::string(arg));
