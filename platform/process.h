@@ -75,9 +75,11 @@ struct Process {
 class Machine {
  public:
   virtual ~Machine() = default;
-  // The processes running now, in list order with ascending ids; the calling process is
-  // one of them.
-  virtual std::vector<Process> Processes() const = 0;
+  // The id of the first process in list order whose id is greater than `after` (0: the
+  // first of all), or nothing at the end. Ids ascend along the list.
+  virtual std::optional<UInt32> NextAfter(UInt32 after) const = 0;
+  // A process that runs now, or nothing when it does not (any more).
+  virtual std::optional<Process> Find(UInt32 id) const = 0;
   // The id of the calling process.
   virtual UInt32 Self() const = 0;
   // Gestalt's answer: noErr with *response set, or the error of a failing call.

@@ -39,28 +39,26 @@ using plat::process::Current;
 
 OSErr GetNextProcess(ProcessSerialNumber* psn) {
   if (!psn) return paramErr;
-  const auto list = Current().Processes();
-  auto next = list.begin();
+  UInt32 after = 0;
   if (psn->highLongOfPSN != 0 || psn->lowLongOfPSN != kNoProcess) {
-    const UInt32 id = plat::process::IdOf(*psn);
-    if (id == 0) return paramErr;
-    // Ids ascend along the list, so a walk goes on even when its process has ended.
-    next = std::find_if(list.begin(), list.end(), [id](auto& p) { return p.id > id; });
+    after = plat::process::IdOf(*psn);
+    if (after == 0) return paramErr;
   }
-  if (next == list.end()) return procNotFound;
-  *psn = plat::process::Serial(next->id);
+  // Ids ascend along the list, so a walk goes on even when its process has ended.
+  const auto next = Current().NextAfter(after);
+  if (!next) return procNotFound;
+  *psn = plat::process::Serial(*next);
   return noErr;
 }
 
 OSErr GetProcessInformation(const ProcessSerialNumber* psn, ProcessInfoRec* info) {
   if (!psn || !info || info->processInfoLength < kProcessInfoRecLength) return paramErr;
   const UInt32 id = plat::process::IdOf(*psn);
-  const auto list = Current().Processes();
-  auto it = std::find_if(list.begin(), list.end(), [id](auto& p) { return p.id == id; });
-  if (id == 0 || it == list.end()) return procNotFound;
-  info->processNumber = plat::process::Serial(it->id);
-  info->processType = it->type;
-  info->processSignature = it->signature;
+  const auto process = id == 0 ? std::nullopt : Current().Find(id);
+  if (!process) return procNotFound;
+  info->processNumber = plat::process::Serial(process->id);
+  info->processType = process->type;
+  info->processSignature = process->signature;
   info->processMode = 0;
   info->processLocation = nullptr;
   info->processSize = 0;
@@ -69,9 +67,9 @@ OSErr GetProcessInformation(const ProcessSerialNumber* psn, ProcessInfoRec* info
   info->processLaunchDate = 0;
   info->processActiveTime = 0;
   if (info->processName) {
-    const std::size_t n = std::min<std::size_t>(it->name.size(), 31);
+    const std::size_t n = std::min<std::size_t>(process->name.size(), 31);
     info->processName[0] = UInt8(n);
-    std::memcpy(info->processName + 1, it->name.data(), n);
+    std::memcpy(info->processName + 1, process->name.data(), n);
   }
   return noErr;
 }

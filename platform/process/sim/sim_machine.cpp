@@ -6,12 +6,18 @@ namespace plat::process {
 
 SimulatedMachine::SimulatedMachine(SystemDescription system) : system_(std::move(system)) {}
 
-std::vector<Process> SimulatedMachine::Processes() const {
-  std::vector<Process> out;
-  out.push_back(Process{kSelfId, kProgramType, kProgramCreator, "flushutil"});
-  UInt32 id = kSelfId;
-  for (auto& e : system_.processes) out.push_back(Process{++id, e.type, e.creator, e.name});
-  return out;
+std::optional<UInt32> SimulatedMachine::NextAfter(UInt32 after) const {
+  const UInt32 last = kSelfId + UInt32(system_.processes.size());
+  if (after < kSelfId) return kSelfId;
+  if (after >= last) return std::nullopt;
+  return after + 1;
+}
+
+std::optional<Process> SimulatedMachine::Find(UInt32 id) const {
+  if (id == kSelfId) return Process{kSelfId, kProgramType, kProgramCreator, "flushutil"};
+  if (id < kSelfId || id - kSelfId > system_.processes.size()) return std::nullopt;
+  const auto& e = system_.processes[id - kSelfId - 1];
+  return Process{id, e.type, e.creator, e.name};
 }
 
 OSErr SimulatedMachine::Ask(OSType selector, SInt32* response) const {

@@ -12,7 +12,8 @@ class SimulatedMachine final : public Machine {
  public:
   explicit SimulatedMachine(SystemDescription system);
 
-  std::vector<Process> Processes() const override;
+  std::optional<UInt32> NextAfter(UInt32 after) const override;
+  std::optional<Process> Find(UInt32 id) const override;
   UInt32 Self() const override { return kSelfId; }
   OSErr Ask(OSType selector, SInt32* response) const override;
   OSErr BringToFront(UInt32 id) override;
