@@ -12,6 +12,7 @@
 #include "toolbox/kmui.h"
 #include "ui/dialog_state.h"
 #include "update/step_machine.h"
+#include "update/steps.h"
 
 namespace {
 
@@ -131,6 +132,9 @@ UInt32 Flush_Util_UI_Open(UT_REC* rec) {
       HandleItem(rec, dialog, &item);
     } while (item != kQuitItem);
     DisposeModalFilterUPP(filter);
+    // A quit through the close box can end the loop while a transfer or the rewrite wait
+    // still holds its thread, buffer, file and port.
+    ReleaseUpdateResources(rec);
   }
 
   DisposeWindow(window);

@@ -12,10 +12,12 @@
 #include "platform/dialogs.h"
 #include "platform/quickdraw.h"
 #include "platform/resources.h"
+#include "platform/ui/ui.h"
 
 namespace {
 
 struct Shown {
+  SInt16 list, index;  // as named by NoteAlertSource just before; 0 when not named
   AlertType type;
   std::string message;
   AlertStdAlertParamRec params;
@@ -24,6 +26,7 @@ struct Shown {
 
 std::vector<Shown> shown;
 SInt16 answer = 1;
+SInt16 sourceList = 0, sourceIndex = 0;
 GrafPtr currentPort = nullptr;
 GrafPtr const kAlertPort = reinterpret_cast<GrafPtr>(std::intptr_t{0x4000});
 
@@ -40,12 +43,17 @@ std::string Entry(SInt16 list, SInt16 index) {
 // The alert's own window becomes the current port while it is up.
 OSErr StandardAlert(AlertType type, ConstStr255Param error, ConstStr255Param explanation,
                     const AlertStdAlertParamRec* param, SInt16* outItemHit) {
-  shown.push_back(Shown{type, Text(error), *param, explanation != nullptr});
+  shown.push_back(Shown{sourceList, sourceIndex, type, Text(error), *param, explanation != nullptr});
+  sourceList = sourceIndex = 0;
   currentPort = kAlertPort;
   *outItemHit = answer;
   return noErr;
 }
 void GetPort(GrafPtr* port) { *port = currentPort; }
+void plat::ui::NoteAlertSource(SInt16 list, SInt16 index) {
+  sourceList = list;
+  sourceIndex = index;
+}
 void SetPort(GrafPtr port) { currentPort = port; }
 
 namespace {
@@ -123,6 +131,8 @@ TEST_F(Alerts, EveryCodeShowsItsEntryOrNothing) {
     EXPECT_EQ(shown[0].type, kAlertStopAlert);
     EXPECT_EQ(shown[0].message, Entry(c.list, c.index));
     EXPECT_FALSE(shown[0].message.empty());
+    EXPECT_EQ(shown[0].list, c.list);
+    EXPECT_EQ(shown[0].index, c.index);
   }
 }
 
@@ -165,27 +175,28 @@ TEST_F(Alerts, MembersShowTheirKindWithTheFixedParameters) {
     bool withCancel;
     bool storesItemHit;
     std::string message;
+    SInt16 list, index;  // the source named for the transcript; 0 for a given message
   };
   const unsigned char given[] = "\x05Hello";
   const Case cases[] = {
       {"ShowStopAlert", [](SInt16*) { KAlert::ShowStopAlert(-2004, 3); }, kAlertStopAlert, false,
-       false, Entry(-2004, 3)},
+       false, Entry(-2004, 3), -2004, 3},
       {"ShowStopAlertEx", [&](SInt16*) { KAlert::ShowStopAlertEx(given); }, kAlertStopAlert,
-       false, false, "Hello"},
+       false, false, "Hello", 0, 0},
       {"ShowCautionAlert1", [](SInt16*) { KAlert::ShowCautionAlert1(-1000, 21); },
-       kAlertCautionAlert, false, false, Entry(-1000, 21)},
+       kAlertCautionAlert, false, false, Entry(-1000, 21), -1000, 21},
       {"ShowCautionAlert2", [](SInt16* hit) { KAlert::ShowCautionAlert2(-1000, 20, hit); },
-       kAlertCautionAlert, true, true, Entry(-1000, 20)},
+       kAlertCautionAlert, true, true, Entry(-1000, 20), -1000, 20},
       {"ShowCautionAlertEx", [&](SInt16*) { KAlert::ShowCautionAlertEx(given); },
-       kAlertCautionAlert, false, false, "Hello"},
+       kAlertCautionAlert, false, false, "Hello", 0, 0},
       {"ShowNoteAlert", [](SInt16* hit) { KAlert::ShowNoteAlert(-1000, 21, hit); },
-       kAlertNoteAlert, true, true, Entry(-1000, 21)},
+       kAlertNoteAlert, true, true, Entry(-1000, 21), -1000, 21},
       {"ShowNoteAlert2", [](SInt16*) { KAlert::ShowNoteAlert2(-1000, 20); }, kAlertNoteAlert,
-       false, false, Entry(-1000, 20)},
+       false, false, Entry(-1000, 20), -1000, 20},
       {"missing entry", [](SInt16*) { KAlert::ShowStopAlert(-2004, 99); }, kAlertStopAlert,
-       false, false, ""},
+       false, false, "", -2004, 99},
       {"missing list", [](SInt16* hit) { KAlert::ShowNoteAlert(1234, 1, hit); },
-       kAlertNoteAlert, true, true, ""},
+       kAlertNoteAlert, true, true, "", 1234, 1},
   };
   for (const Case& c : cases) {
     for (SInt16 pressed : {SInt16(1), SInt16(2)}) {
@@ -199,6 +210,8 @@ TEST_F(Alerts, MembersShowTheirKindWithTheFixedParameters) {
       const Shown& s = shown[0];
       EXPECT_EQ(s.type, c.type);
       EXPECT_EQ(s.message, c.message);
+      EXPECT_EQ(s.list, c.list);
+      EXPECT_EQ(s.index, c.index);
       EXPECT_FALSE(s.explanation);
       EXPECT_FALSE(s.params.movable);
       EXPECT_FALSE(s.params.helpButton);

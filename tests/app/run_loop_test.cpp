@@ -21,6 +21,7 @@
 #include "toolbox/kmui.h"
 #include "ui/dialog_state.h"
 #include "update/step_machine.h"
+#include "update/steps.h"
 
 namespace {
 
@@ -239,6 +240,10 @@ void CDlgUtl::EnableControl(DialogRef, SInt16 item, UInt8 enable) {
 void CDlgUtl::SetEditTextText(DialogRef, SInt16 item, ConstStr255Param text) {
   if (text && text[0] == 0) w->emptied.push_back(item);
 }
+void ReleaseUpdateResources(UT_REC* rec) {
+  EXPECT_EQ(reinterpret_cast<UT_REC*>(w->refCon), rec);
+  w->calls.push_back("ReleaseUpdateResources");
+}
 SInt32 STEP2Event(UT_REC* rec) {
   ++w->stepCalls;
   return w->step(rec);
@@ -335,7 +340,7 @@ TEST_F(RunLoop, OpeningResetsTheSequenceAndCopiesTheProductID) {
   EXPECT_EQ(rec.dialog, kDialog);
   const std::vector<std::string> order = {"GetRomData", "GetNewDialog", "Flush_Util_UI_Init",
                                           "ShowWindow", "DisposeModalFilterUPP",
-                                          "DisposeWindow"};
+                                          "ReleaseUpdateResources", "DisposeWindow"};
   std::vector<std::string> seenOrder;
   for (auto& call : world.calls)
     if (std::find(order.begin(), order.end(), call) != order.end()) seenOrder.push_back(call);
