@@ -34,7 +34,7 @@ std::vector<BuiltinResource> BuiltinResources() {
       "Sending firmware:",                       // 10
       "Rewriting firmware:",                     // 11
       "Prepare",                                 // 12 state marker READY
-      "Update",                                  // 13 state marker RUNNING
+      "Updating",                                // 13 state marker RUNNING
       "Finished",                                // 14 state marker FINISHED
       "Updates the firmware of a USB printer.",  // 15
       "Keep the printer on and connected during the whole update.",  // 16
