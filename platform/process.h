@@ -37,7 +37,7 @@ struct ProcessInfoRec {
   ProcessSerialNumber processLauncher;
   UInt32 processLaunchDate;
   UInt32 processActiveTime;
-  FSSpec* processAppSpec;                 // in: null, or a spec that is left unchanged
+  FSSpec* processAppSpec;                 // in: null, or a file location left unchanged
 };
 
 // The process after *psn in the list (the first for kNoProcess); procNotFound at the end,
