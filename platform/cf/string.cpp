@@ -37,9 +37,10 @@ namespace plat::cf {
 
 CFStringRef ConstantString(const char* text) {
   static std::mutex lock;
-  static std::map<std::string, CFStringRef> interned;
+  // Never destroyed: the constants outlive every static object that may use them.
+  static auto* interned = new std::map<std::string, CFStringRef>;
   std::lock_guard guard(lock);
-  auto& slot = interned[text];
+  auto& slot = (*interned)[text];
   if (!slot) {
     std::vector<UniChar> units;
     for (const char* p = text; *p; ++p) units.push_back(static_cast<unsigned char>(*p));
