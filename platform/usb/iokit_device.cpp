@@ -55,7 +55,7 @@ IOReturn OpenCommon(void* self, bool seize) {
        {"object", "device"},
        {"device", core.info.label},
        {"seize", seize},
-       {"status", status}});
+       {"status", UInt32(status)}});
   return status;
 }
 
@@ -121,7 +121,7 @@ IOReturn ControlOnCore(DeviceCore& core, IOUSBDevRequestTO& req) {
        {"wValue", req.wValue},
        {"wIndex", req.wIndex},
        {"wLength", req.wLength},
-       {"status", status},
+       {"status", UInt32(status)},
        {"length", done}});
   return status;
 }

@@ -51,7 +51,7 @@ void LogInterface(const InterfaceState& st, const char* op, IOReturn status) {
        {"object", "interface"},
        {"device", st.core->info.label},
        {"interface", st.Info().number},
-       {"status", status}});
+       {"status", UInt32(status)}});
 }
 
 void CloseInterface(InterfaceState& st) {
@@ -203,7 +203,7 @@ IOReturn WritePipeAsyncTO(void* self, UInt8 pipeRef, void* buf, UInt32 size, UIn
   if (transcript::IsOpen()) event["sha256"] = Sha256Hex(buf, buf ? size : 0);
   if (status == kIOReturnSuccess) {
     auto done = [callback, refcon, event](IOReturn result, UInt32 transferred) mutable {
-      event["status"] = result;
+      event["status"] = UInt32(result);
       event["transferred"] = transferred;
       Log(std::move(event));
       pacing::RequestPromptNullEvent();
@@ -214,7 +214,7 @@ IOReturn WritePipeAsyncTO(void* self, UInt8 pipeRef, void* buf, UInt32 size, UIn
                                  completionTimeout, std::move(done));
     if (status == kIOReturnSuccess) return status;
   }
-  event["status"] = status;
+  event["status"] = UInt32(status);
   event["transferred"] = 0;
   Log(std::move(event));
   return status;
