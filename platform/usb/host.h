@@ -78,7 +78,8 @@ class Host {
   // holds it (with `seize`, the holder is asked to give it up first);
   // kIOReturnNoDevice when it has left. May block briefly.
   virtual IOReturn Open(DeviceId id, bool seize, Handle* handle) = 0;
-  // Closes an open device; writes still in flight end with kIOReturnAborted first.
+  // Closes an open device. Writes still in flight are dropped: their completions never
+  // run (the IOKit layer only closes a device that has no write in flight).
   virtual void Close(Handle handle) = 0;
 
   // Claims / releases an interface of an open device. kIOReturnExclusiveAccess when a
