@@ -39,7 +39,11 @@ StartError StartUsb(const Options& options) {
   auto host = usb::MakeSimHost(std::move(scenario));
   usb::SimHost* sim = host.get();
   usb::UseHost(std::move(host));
-  transcript::AddExitField("printers", [sim] { return sim->Report(); });
+  // Asked at the exit; a host replaced since (only tests do that) has no report.
+  transcript::AddExitField("printers", [sim]() -> nlohmann::json {
+    if (usb::CurrentHost() != sim) return nlohmann::json::array();
+    return sim->Report();
+  });
   return std::nullopt;
 }
 
