@@ -6,9 +6,6 @@
 
 #include "platform/cf_bundle.h"
 #include "platform/files/folders.h"
-#include "platform/navigation.h"
-#include "platform/ui/ui.h"
-#include "platform/startup.h"
 
 namespace plat::files {
 namespace {
@@ -98,19 +95,4 @@ Boolean CFURLGetFSRef(CFURLRef url, FSRef* fsRef) {
   if (!plat::files::StoreName(name, ref.name, 255)) return false;
   *fsRef = ref;
   return true;
-}
-
-plat::StartError plat::StartFiles(const Options& options) {
-  // The open-file dialog takes its answers from the user interface (the headless
-  // script's `choose` lines); none left means Cancel.
-  plat::nav::SetChooser([](const plat::nav::Request&) -> std::optional<std::string> {
-    const auto choice = plat::ui::NextChosenFile();
-    if (!choice || choice->cancelled) return std::nullopt;
-    return choice->path;
-  });
-  if (!options.bundle) return std::nullopt;
-  if (!files::SetBundlePath(*options.bundle)) {
-    return "--bundle: \"" + *options.bundle + "\" cannot be used as a path";
-  }
-  return std::nullopt;
 }
