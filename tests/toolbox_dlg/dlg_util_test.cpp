@@ -1,6 +1,7 @@
 // Dialog items by number: each helper on a small dialog of every item kind it serves.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,7 @@ struct MoveCase {
   SInt16 textWidth;  // what the text measures in the system font
   SInt16 width;      // afterwards
   SInt16 moved;      // left edge, relative to the template's
+  friend void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StaticTextMove : public DialogItems, public ::testing::WithParamInterface<MoveCase> {};
@@ -416,7 +418,7 @@ TEST_F(DialogItems, ItemsWithoutAControlChangeNothing) {
   std::vector<plat::ui::ItemState> before;
   for (int i = 1; i <= 10; ++i) before.push_back(plat::ui::Item(window, i));
 
-  for (SInt16 item : {kUserItem, kMissing, SInt16(0)}) {
+  for (SInt16 item : {SInt16(kUserItem), SInt16(kMissing), SInt16(0)}) {
     EXPECT_EQ(CDlgUtl::GetDIHandle(dialog_, item), nullptr) << item;
     CDlgUtl::EnableControl(dialog_, item, 0);
     CDlgUtl::ShowHideControl(dialog_, item, 0);

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,7 @@ struct ProgressCase {
   SInt16 sendShown;
   SInt16 flushValue;  // item 20 afterwards
   SInt16 flushShown;
+  friend void PrintTo(const ProgressCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ProgressBars : public MainDialogTest, public ::testing::WithParamInterface<ProgressCase> {

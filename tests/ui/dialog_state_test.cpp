@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <set>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,7 @@ struct LayoutCase {
   SInt16 quitTitle;         // list -1000 indexes of the titles of items 1 and 3
   SInt16 startTitle;
   LongText longText;
+  friend void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 };
 
 std::set<SInt16> ValueItems() {
@@ -225,6 +227,7 @@ struct LongTextCase {
   UInt8 pdFlag;
   UInt16 state;  // READY or FINISHED (reached through RUNNING)
   std::string expected;
+  friend void PrintTo(const LongTextCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class LongTextAssembly : public MainDialogTest,
