@@ -52,23 +52,41 @@ OSErr GetStdFilterProc(ModalFilterUPP* theProc);
 using UserItemProcPtr = void (*)(DialogRef dialog, DialogItemIndex item);
 using UserItemUPP = UserItemProcPtr;
 
+constexpr OSErr errItemNotControl = -30560;  // the dialog item is not a control
+
+// A new dialog from the template with that ID (the main dialog is -17001): an invisible
+// window with the template's items, in front of all windows (behind: kInFrontOfAllWindows),
+// behind all (null) or behind the given window. dStorage is ignored. Null for an unknown ID.
 DialogRef GetNewDialog(SInt16 dialogID, void* dStorage, WindowRef behind);
 inline const WindowRef kInFrontOfAllWindows = reinterpret_cast<WindowRef>(std::intptr_t{-1});
-// Runs one turn of the modal loop: waits for the next event, passes it to the filter and
-// reports the item hit (0 when none).
+// Runs the modal loop until an item is hit: takes the next event (the user's, an update of
+// the dialog, or a null event when there is none; idle null events come one tick apart,
+// at once after plat::pacing::RequestPromptNullEvent), passes it to the filter, and when
+// the filter returns false handles it itself (a click on an active, visible control or
+// Return/Enter for the default item hit that item; a drag in the title bar moves the
+// window; an update redraws the dialog). Returns with the item hit, which is 0 when the
+// filter handled an event without naming one.
 void ModalDialog(ModalFilterUPP modalFilter, DialogItemIndex* itemHit);
+// The item's type, handle (a control item's ControlRef) and rectangle (a control item's
+// bounds). An item the dialog does not have gives 0, null and an empty rectangle. Each
+// result pointer may be null.
 void GetDialogItem(DialogRef dialog, DialogItemIndex item, DialogItemType* itemType,
                    Handle* itemHandle, Rect* box);
 void SetDialogItem(DialogRef dialog, DialogItemIndex item, DialogItemType itemType,
                    Handle itemHandle, const Rect* box);
+// noErr; paramErr for a null dialog or result pointer or an item the dialog does not have;
+// errItemNotControl when the item is no control. *control is null on an error.
 OSErr GetDialogItemAsControl(DialogRef dialog, SInt16 itemNo, ControlRef* control);
+// The item that Return and Enter press (0: none). noErr; paramErr for a null dialog or an
+// item it does not have.
 OSErr SetDialogDefaultItem(DialogRef dialog, SInt16 newItem);
 WindowRef GetDialogWindow(DialogRef dialog);
 CGrafPtr GetDialogPort(DialogRef dialog);
 void UpdateDialog(DialogRef dialog, RgnHandle updateRgn);
 void DisposeDialog(DialogRef dialog);
 
-// Windows.
+// Windows. A window's content is placed in global coordinates; its title bar (the drag
+// region, 20 pixels high) lies above the content and holds the close box at its left.
 void SetWTitle(WindowRef window, ConstStr255Param title);
 void GetWTitle(WindowRef window, Str255 title);
 void ShowWindow(WindowRef window);
@@ -78,8 +96,13 @@ void BeginUpdate(WindowRef window);
 void EndUpdate(WindowRef window);
 void SetWRefCon(WindowRef window, long data);
 long GetWRefCon(WindowRef window);
+// The visible window and its part under a global point (front to back): inGoAway, inDrag,
+// inContent; inDesk with a null window elsewhere.
 WindowPartCode FindWindow(Point thePoint, WindowRef* window);
+// Follows the mouse from startPt until it is released and moves the window by as much,
+// kept so that its title bar stays within boundsRect when given.
 void DragWindow(WindowRef window, Point startPt, const Rect* boundsRect);
+// Follows the mouse from thePt in the close box: true when it is released inside.
 Boolean TrackGoAway(WindowRef window, Point thePt);
 
 // The standard alert.
@@ -115,5 +138,10 @@ struct AlertStdAlertParamRec {
   UInt16 position;
 };
 
+// Shows the alert until the user answers and stores 1 (OK) or 2 (Cancel; only when param
+// names a cancel text) in *outItemHit (when given). The alert's text source for the
+// transcript is what plat::ui::NoteAlertSource named just before. A stop alert is
+// remembered for the exit status (plat::StopAlertShown). Returns noErr; paramErr when
+// `error` is null.
 OSErr StandardAlert(AlertType alertType, ConstStr255Param error, ConstStr255Param explanation,
                     const AlertStdAlertParamRec* param, SInt16* outItemHit);

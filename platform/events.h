@@ -30,7 +30,9 @@ constexpr UInt32 charCodeMask = 0x000000FF;
 
 struct EventRecord {
   EventKind what;
-  UInt32 message;    // key events: character code; update events: the window
+  // Key events: the character code in the low byte. Update events: the window, as its
+  // WindowRef converted to an integer (pointer-sized, so the reference survives the trip).
+  unsigned long message;
   UInt32 when;       // ticks
   Point where;       // global coordinates of a mouse event
   EventModifiers modifiers;

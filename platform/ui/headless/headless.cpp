@@ -1,0 +1,233 @@
+#include "platform/ui/headless/headless.h"
+
+#include <cstdio>
+#include <deque>
+#include <utility>
+
+namespace plat::ui::headless {
+namespace {
+
+// The main dialog's items that the backend reads or prints (the dialog's item map).
+constexpr int kConfirmItem = 2;      // active only while the dialog asks for the confirmation
+constexpr int kStartItem = 3;        // starts the update from READY
+constexpr int kReadyMarker = 4;      // active in READY
+constexpr int kFinishedMarker = 6;   // active once the update is finished
+
+struct Printed {
+  int item;
+  const char* label;
+  bool percent;  // a progress bar: its value; otherwise its text
+};
+constexpr Printed kPrinted[] = {
+    {12, "model", false},          {14, "printer version", false}, {16, "file version", false},
+    {18, "transfer", true},        {20, "rewrite", true},          {23, "status", false},
+};
+
+// A wait that no dialog state ends gives up after this long (half an hour of ticks).
+constexpr UInt32 kWaitLimitTicks = 60u * 60 * 30;
+
+const char* AlertTypeName(AlertType type) {
+  switch (type) {
+    case kAlertStopAlert: return "stop";
+    case kAlertNoteAlert: return "note";
+    case kAlertCautionAlert: return "caution";
+    default: return "plain";
+  }
+}
+
+// A text with CR line breaks, as indented lines.
+std::string Readable(const std::string& text, const std::string& indent) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\r') {
+      out += "\n" + indent;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+Point Center(const Rect& r) {
+  return Point{SInt16((r.top + r.bottom) / 2), SInt16((r.left + r.right) / 2)};
+}
+
+bool Pressable(WindowRef w, int item) {
+  const ItemState s = Item(w, item);
+  return s.visible && s.active;
+}
+
+class Headless final : public Backend {
+ public:
+  explicit Headless(Config config)
+      : pending_(config.script.actions.begin(), config.script.actions.end()),
+        yes_(config.yes),
+        print_(std::move(config.print)) {
+    if (!print_) print_ = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+    for (auto& choice : config.script.choices) PushChosenFile(std::move(choice));
+  }
+
+  void WindowChanged(WindowRef window, bool gone) override {
+    if (gone || !WindowVisible(window)) return;
+    const std::string title = WindowTitle(window);
+    if (title != shownTitle_) {
+      shownTitle_ = title;
+      print_("window: " + Readable(title, "  "));
+    }
+  }
+
+  void ItemChanged(WindowRef, int item, const ItemChange& change) override {
+    for (const Printed& p : kPrinted) {
+      if (p.item != item) continue;
+      if (p.percent && change.value) {
+        print_(std::string(p.label) + ": " + std::to_string(*change.value) + "%");
+      } else if (!p.percent && change.text && !change.text->empty()) {
+        print_(std::string(p.label) + ": " + Readable(*change.text, "  "));
+      }
+    }
+  }
+
+  bool WaitEvent(WindowRef front, clock::Micros, EventRecord* event) override {
+    if (!front) return false;
+    for (;;) {
+      if (pending_.empty()) return Policy(front, event);
+      Action& a = pending_.front();
+      switch (a.kind) {
+        case ActionKind::kClick: {
+          if (a.item > ItemCount(front)) {
+            print_("script line " + std::to_string(a.line) + ": the dialog has no item " +
+                   std::to_string(a.item));
+            pending_.pop_front();
+            continue;
+          }
+          const Rect content = WindowContent(front);
+          const Point local = Center(Item(front, a.item).bounds);
+          pending_.pop_front();
+          return Press(event, Point{SInt16(content.top + local.v), SInt16(content.left + local.h)});
+        }
+        case ActionKind::kClose:
+          pending_.pop_front();
+          return Press(event, Center(WindowCloseBox(front)));
+        case ActionKind::kDrag: {
+          // From the title bar's middle, clear of the close box.
+          const Point start = Center(WindowTitleBar(front));
+          release_ = Point{SInt16(start.v + a.dv), SInt16(start.h + a.dh)};
+          pending_.pop_front();
+          *event = EventRecord{mouseDown, 0, 0, start, 0};
+          return true;
+        }
+        case ActionKind::kKey:
+          *event = EventRecord{keyDown, a.key, 0, Point{}, 0};
+          pending_.pop_front();
+          return true;
+        case ActionKind::kWaitTicks:
+          if (!Waited(a.ticks)) return false;
+          pending_.pop_front();
+          continue;
+        case ActionKind::kWaitActive:
+          if (Pressable(front, a.item)) {
+            waitStart_.reset();
+            pending_.pop_front();
+            continue;
+          }
+          if (Stuck(front)) continue;
+          return false;
+        case ActionKind::kAlert:
+          if (Stuck(front)) continue;
+          return false;  // the alert comes while the sequence runs on
+      }
+    }
+  }
+
+  Point MouseRelease(Point down) override {
+    const Point up = release_.value_or(down);
+    release_.reset();
+    return up;
+  }
+
+  SInt16 Alert(const AlertRequest& alert) override {
+    print_(std::string("alert (") + AlertTypeName(alert.type) + "): " + Readable(alert.text, "  "));
+    if (!alert.explanation.empty()) print_("  " + Readable(alert.explanation, "  "));
+    SInt16 answer = kAlertStdAlertOKButton;
+    if (!pending_.empty() && pending_.front().kind == ActionKind::kAlert) {
+      answer = pending_.front().answer;
+      pending_.pop_front();
+      waitStart_.reset();
+    }
+    if (answer == kAlertStdAlertCancelButton && !alert.hasCancel) answer = kAlertStdAlertOKButton;
+    print_(answer == kAlertStdAlertOKButton ? "  answer: OK" : "  answer: Cancel");
+    return answer;
+  }
+
+ private:
+  // A click at `where`, released there.
+  bool Press(EventRecord* event, Point where) {
+    release_ = where;
+    *event = EventRecord{mouseDown, 0, 0, where, 0};
+    return true;
+  }
+
+  bool Waited(UInt32 ticks) {
+    const UInt32 now = TickCount();
+    if (!waitStart_) waitStart_ = now;
+    if (now - *waitStart_ < ticks) return false;
+    waitStart_.reset();
+    return true;
+  }
+
+  // The dialog waits for the user: READY, the confirmation, or finished.
+  static bool AtRest(WindowRef w) {
+    return Pressable(w, kReadyMarker) || Pressable(w, kConfirmItem) || Pressable(w, kFinishedMarker);
+  }
+
+  // A wait at the head of the script that the dialog, resting, will never satisfy (or that
+  // has lasted too long) gives the script up: the run then ends as an exhausted script does.
+  bool Stuck(WindowRef w) {
+    const Action& a = pending_.front();
+    if (!waitStart_) waitStart_ = TickCount();
+    const bool tooLong = TickCount() - *waitStart_ >= kWaitLimitTicks;
+    if (!AtRest(w) && !tooLong) return false;
+    print_("script line " + std::to_string(a.line) + ": " +
+           (a.kind == ActionKind::kAlert ? std::string("no alert came")
+                                         : "item " + std::to_string(a.item) + " did not become active") +
+           "; the script ends here");
+    pending_.clear();
+    waitStart_.reset();
+    return true;
+  }
+
+  // With the script used up: the --yes policy, or else quit once the dialog rests.
+  bool Policy(WindowRef w, EventRecord* event) {
+    if (yes_) {
+      if (!started_ && Pressable(w, kReadyMarker) && Pressable(w, kStartItem)) {
+        started_ = true;
+        return PressItem(w, kStartItem, event);
+      }
+      if (Pressable(w, kConfirmItem)) return PressItem(w, kConfirmItem, event);
+    }
+    if (!AtRest(w)) return false;
+    return Press(event, Center(WindowCloseBox(w)));
+  }
+
+  bool PressItem(WindowRef w, int item, EventRecord* event) {
+    const Rect content = WindowContent(w);
+    const Point local = Center(Item(w, item).bounds);
+    return Press(event, Point{SInt16(content.top + local.v), SInt16(content.left + local.h)});
+  }
+
+  std::deque<Action> pending_;
+  bool yes_;
+  std::function<void(const std::string&)> print_;
+  bool started_ = false;
+  std::optional<Point> release_;
+  std::optional<UInt32> waitStart_;
+  std::string shownTitle_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeHeadlessBackend(Config config) {
+  return std::make_unique<Headless>(std::move(config));
+}
+
+}  // namespace plat::ui::headless

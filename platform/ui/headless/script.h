@@ -1,0 +1,46 @@
+// The headless backend's script: the user's actions, one per line (docs/script.md).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/mactypes.h"
+#include "platform/ui/ui.h"
+
+namespace plat::ui::headless {
+
+enum class ActionKind {
+  kClick,       // click item `item`
+  kClose,       // click the close box
+  kDrag,        // drag the title bar by (dh, dv)
+  kKey,         // press the key `key` (a character code)
+  kAlert,       // answer the next alert with `answer` (1 OK, 2 Cancel)
+  kWaitTicks,   // let `ticks` ticks pass
+  kWaitActive,  // wait until item `item` is visible and active
+};
+
+struct Action {
+  ActionKind kind = ActionKind::kClick;
+  int line = 0;  // where it stands in the script, for messages
+  int item = 0;
+  int dh = 0;
+  int dv = 0;
+  UInt8 key = 0;
+  SInt16 answer = 1;
+  UInt32 ticks = 0;
+};
+
+struct Script {
+  std::vector<Action> actions;
+  // The `choose` lines: answers to open-file dialogs, in their order.
+  std::vector<FileChoice> choices;
+};
+
+// Parses a script. On an error, nothing and `*error` says "line N: what is wrong".
+std::optional<Script> ParseScript(std::string_view text, std::string* error);
+// Reads and parses the script file; the error names the file.
+std::optional<Script> LoadScript(const std::string& path, std::string* error);
+
+}  // namespace plat::ui::headless

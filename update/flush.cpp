@@ -1,0 +1,152 @@
+// The rewrite completion wait: INIT_FLUSH_ROM makes the flush thread; FLUSH_ROM gives it
+// one turn per null event and, once it has finished, judges the printer's status;
+// flushThread moves the time-based estimate on bar 2, blinks the status message and
+// watches for the "rewrite complete" status.
+#include <algorithm>
+
+#include "app/result_codes.h"
+#include "platform/dialogs.h"
+#include "platform/events.h"
+#include "platform/threads.h"
+#include "ui/dialog_state.h"
+#include "update/progress.h"
+#include "update/steps.h"
+#include "usb/usb.h"
+
+namespace {
+
+constexpr SInt16 kMessageNone = 0;
+constexpr SInt16 kMessageRewrite = 4;
+constexpr SInt16 kRewriteBar = 2;
+// The status message changes when more than this many ticks have passed.
+constexpr UInt32 kBlinkTicks = 30;
+// While the last estimate is at most this, it is recomputed on every pass.
+constexpr UInt32 kFirstPhaseEnd = 89;
+constexpr UInt32 kEstimateLimit = 100;
+constexpr UInt32 kTicksPerSecond = 60;
+// The shortest limit of the wait, in seconds.
+constexpr UInt64 kMinLimitSeconds = 60;
+
+// Ticks for a number of seconds; a firmware file's absurdly long flush time saturates
+// instead of wrapping round to a short one.
+UInt32 SecondsToTicks(UInt64 seconds) {
+  return UInt32(std::min<UInt64>(seconds * kTicksPerSecond, 0xFFFFFFFFu));
+}
+
+void ClosePort(UT_REC* rec) {
+  CloseUSBPort(rec);
+  rec->portOpen = false;
+}
+
+// The completion note alert: string list -1000, index 20, OK only; it returns when the
+// user dismisses it. The call joins with the alert helpers of app/.
+void ShowRewriteDone() {
+  // KAlert::ShowNoteAlert2(-1000, 20);
+}
+
+// The wait as the flush thread sees it.
+struct FlushWait {
+  DialogRef dialog;
+  UInt32 start;
+  UInt32 expected;
+  UInt32 limit;
+  UInt32 percent = 0;
+  UInt32 lastBlink = 0;
+  bool blinkOn = false;
+
+  void ShowPercent(UT_REC* rec, UInt32 value) {
+    percent = value;
+    kFlushWindow(GetDialogWindow(dialog));
+    ReNewalProgress(rec, kRewriteBar, kBarValue(percent));
+  }
+
+  // True when a device-ID read succeeded and the printer reports the rewrite complete.
+  static bool Complete(UT_REC* rec, UInt32 readResult) {
+    return readResult == kErrNone && CheckROMMode(rec) == ROMMODE_COMPLETE;
+  }
+
+  void Pass(UT_REC* rec) {
+    if (TickCount() - lastBlink > kBlinkTicks) {
+      lastBlink = TickCount();
+      ShowMessage(dialog, blinkOn ? kMessageNone : kMessageRewrite);
+      blinkOn = !blinkOn;
+    }
+    if (percent <= kFirstPhaseEnd) {
+      ShowPercent(rec, kFlushEstimate(TickCount() - start, expected));
+      if (percent > kEstimateLimit) rec->flushDone = true;
+      if (Complete(rec, GetPrinterInfo(rec))) {
+        rec->flushDone = true;
+        ShowPercent(rec, kEstimateLimit);
+      }
+      return;
+    }
+    const UInt32 read = GetPrinterInfo(rec);
+    if (Complete(rec, read)) {
+      rec->flushDone = true;
+      ShowPercent(rec, kEstimateLimit);
+    } else if (read == kErrNone) {
+      // The printer answers, but not "complete": the bar stands still. The same limit as
+      // for a silent printer ends the wait, and FLUSH_ROM judges the status it reports.
+      if (TickCount() - start > limit) rec->flushDone = true;
+    } else {
+      ShowPercent(rec, kFlushEstimate(TickCount() - start, expected));
+      if (percent > kEstimateLimit && TickCount() - start > limit) rec->flushDone = true;
+    }
+  }
+};
+
+}  // namespace
+
+UInt32 INIT_FLUSH_ROM(UT_REC* rec, DialogRef dialog) {
+  if (!rec->portOpen) return kErrNone;
+  rec->flushDone = false;
+  ThreadID thread = kNoThreadID;
+  if (NewThread(kCooperativeThread, flushThread, rec, 0, kCreateIfNeeded, nullptr, &thread) !=
+          noErr ||
+      thread == kNoThreadID) {
+    ClosePort(rec);
+    return kErrMemory;
+  }
+  rec->flushThreadID = thread;
+  rec->step = STEP_FLUSH_ROM;
+  ShowMessage(dialog, kMessageRewrite);
+  return kErrNone;
+}
+
+UInt32 FLUSH_ROM(UT_REC* rec, DialogRef /*dialog*/) {
+  if (!rec->portOpen) return kErrNone;
+  if (!rec->flushDone) {
+    YieldToThread(rec->flushThreadID);
+    return kErrNone;
+  }
+  DisposeThread(rec->flushThreadID, nullptr, false);
+  rec->flushThreadID = kNoThreadID;
+  if (GetPrinterInfo(rec) != kErrNone) {
+    ClosePort(rec);
+    return kErrRewrite;
+  }
+  switch (CheckROMMode(rec)) {
+    case ROMMODE_COMPLETE:
+    case ROMMODE_UPDATE:
+    case ROMMODE_NORMAL:
+      ClosePort(rec);
+      ShowRewriteDone();
+      rec->step = STEP_DONE;
+      return kErrNone;
+    default:
+      ClosePort(rec);
+      return kErrRewrite;
+  }
+}
+
+void* flushThread(void* param) {
+  auto* rec = static_cast<UT_REC*>(param);
+  rec->lastError = kErrNone;
+  const UInt64 twice = 2 * UInt64(rec->flushTime);
+  FlushWait wait{rec->dialog, TickCount(), SecondsToTicks(rec->flushTime),
+                 SecondsToTicks(twice < kMinLimitSeconds ? kMinLimitSeconds : twice)};
+  for (;;) {
+    if (!rec->flushDone) wait.Pass(rec);
+    YieldToAnyThread();
+  }
+}
