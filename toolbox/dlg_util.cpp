@@ -1,10 +1,8 @@
 #include "toolbox/dlg_util.h"
 
 #include "platform/quickdraw.h"
+#include "platform/resources.h"
 #include "toolbox/kmui.h"
-
-// String lists of the Resource Manager (missing list or index: an empty string).
-void GetIndString(Str255 theString, SInt16 strListID, SInt16 index);
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "platform/quickdraw.h"
+#include "platform/resources.h"
 #include "toolbox/dlg_util.h"
 #include "toolbox/kmui.h"
 #include "ui/dialog_items.h"
 #include "ui/dialog_state.h"
-#include "ui/string_lists.h"
 
 namespace {
 

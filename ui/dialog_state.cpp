@@ -6,10 +6,10 @@
 #include <initializer_list>
 
 #include "platform/controls.h"
+#include "platform/resources.h"
 #include "toolbox/dlg_util.h"
 #include "toolbox/kstr.h"
 #include "ui/dialog_items.h"
-#include "ui/string_lists.h"
 
 namespace {
 
