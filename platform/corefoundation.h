@@ -28,4 +28,7 @@ CFIndex CFGetRetainCount(CFTypeRef cf);
 namespace plat::cf {
 // Objects alive right now, for leak checks in tests.
 long LiveObjects();
+// Makes `cf` live for the whole run (CFRelease leaves it) and takes it out of the live
+// count: for interned constants such as CFSTR strings.
+void MakeImmortal(CFTypeRef cf);
 }  // namespace plat::cf

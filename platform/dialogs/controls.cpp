@@ -108,7 +108,11 @@ OSErr SetControlData(ControlRef control, ControlPartCode /*part*/, ResTypeTag ta
   Control& c = *control;
   if (tag == kControlEditTextTextTag && KeepsText(c)) {
     Change(c, [&] {
-      c.text.assign(static_cast<const char*>(data), std::size_t(size));
+      if (size > 0) {
+        c.text.assign(static_cast<const char*>(data), std::size_t(size));
+      } else {
+        c.text.clear();
+      }
       c.selection = {SInt16(std::min<std::size_t>(c.text.size(), 32767)),
                      SInt16(std::min<std::size_t>(c.text.size(), 32767))};
     });

@@ -22,7 +22,8 @@ ItemTemplate Bar(Rect r) { return {ItemKind::kProgressBar, r, false, true, {}, 0
 // three fixed texts under them; the instruction text (item 10) and the running layout
 // (items 11 to 23) share the middle; the buttons sit at the bottom, the default item (1)
 // on the right. Labels (11, 13, ... 22) start narrow: the dialog code widens each to its
-// text, to the right, and the value column at x = 170 leaves them 150 pixels.
+// text, to the right, and the value column at x = 200 leaves them 176 pixels (about 25
+// characters of the system font's metrics, platform/quickdraw.h).
 DialogTemplate MainDialog() {
   DialogTemplate t;
   t.bounds = R(80, 100, 400, 560);
@@ -39,17 +40,17 @@ DialogTemplate MainDialog() {
       Text(R(76, 20, 92, 440), true),        // 9 fixed text
       Text(R(100, 20, 276, 440), true),      // 10 instructions / closing text (11 lines)
       Text(R(106, 20, 122, 24), false),      // 11 label: model
-      Field(R(104, 170, 124, 440)),          // 12 model
+      Field(R(104, 200, 124, 440)),          // 12 model
       Text(R(132, 20, 148, 24), false),      // 13 label: current version
-      Field(R(130, 170, 150, 440)),          // 14 current version
+      Field(R(130, 200, 150, 440)),          // 14 current version
       Text(R(158, 20, 174, 24), false),      // 15 label: new version
-      Field(R(156, 170, 176, 440)),          // 16 new version
+      Field(R(156, 200, 176, 440)),          // 16 new version
       Text(R(186, 20, 202, 24), false),      // 17 label: transfer
-      Bar(R(186, 170, 200, 440)),            // 18 transfer progress
+      Bar(R(186, 200, 200, 440)),            // 18 transfer progress
       Text(R(212, 20, 228, 24), false),      // 19 label: rewrite
-      Bar(R(212, 170, 226, 440)),            // 20 rewrite progress
-      Text(R(232, 170, 248, 174), false),    // 21 label under the bars, left
-      Text(R(232, 310, 248, 314), false),    // 22 label under the bars, right
+      Bar(R(212, 200, 226, 440)),            // 20 rewrite progress
+      Text(R(232, 200, 248, 204), false),    // 21 label under the bars, left
+      Text(R(232, 320, 248, 324), false),    // 22 label under the bars, right
       Field(R(254, 20, 274, 440)),           // 23 status line
   };
   return t;

@@ -1,6 +1,7 @@
 // The modal loop: the standard filter, ModalDialog's own handling of what a filter leaves,
 // null-event pacing on the virtual clock, window parts (drag, close box) and the standard
 // alert.
+#include <string>
 #include <vector>
 
 #include "platform/pacing.h"
@@ -164,6 +165,53 @@ TEST_F(ModalTest, ModalDialogHandlesWhatTheFilterLeaves) {
     EXPECT_EQ(item, c.item);
     EXPECT_TRUE(fake_->events.empty());
   }
+}
+
+TEST_F(ModalTest, KeysGoToTheFocusedFieldThroughItsFilter) {
+  ControlRef field = Item(23);
+  WindowRef w = GetDialogWindow(dialog_);
+  struct Case {
+    const char* what;
+    WindowRef window;
+    ControlRef control;
+    OSErr result;
+  };
+  const Case cases[] = {
+      {"hidden field", w, field, errCouldntSetFocus},
+      {"no window", nullptr, field, paramErr},
+      {"a button", w, Item(3), errCouldntSetFocus},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SetKeyboardFocus(c.window, c.control, kControlFocusNextPart), c.result);
+    EXPECT_EQ(plat::controls::Focus(w), nullptr);
+  }
+  ShowControl(field);
+  ASSERT_EQ(SetKeyboardFocus(w, field, kControlFocusNextPart), noErr);
+  EXPECT_EQ(plat::controls::Focus(w), field);
+  const ControlKeyFilterUPP noX = [](ControlRef, SInt16*, SInt16* charCode, UInt16*) -> SInt16 {
+    return *charCode == 'x' ? kControlKeyFilterBlockKey : kControlKeyFilterPassKey;
+  };
+  ASSERT_EQ(SetControlData(field, 0, kControlEditTextKeyFilterTag, sizeof noX, &noX), noErr);
+  SetControlData(field, 0, kControlEditTextTextTag, 2, "ab");
+  const ControlEditTextSelectionRec sel{1, 2};  // "b" selected: typing replaces it
+  SetControlData(field, 0, kControlEditTextSelectionTag, sizeof sel, &sel);
+
+  fake_->events = {Key('c')};
+  DialogItemIndex item = 0;
+  ModalDialog(nullptr, &item);
+  EXPECT_EQ(item, 23);
+  fake_->events = {Key('x'), Key('d'), Key('x'), Key(kReturnCharCode)};
+  ModalDialog(nullptr, &item);
+  EXPECT_EQ(item, 23);
+  ModalDialog(nullptr, &item);
+  EXPECT_EQ(item, 1);  // the blocked x did nothing; Return pressed the default item
+  char text[8] = {};
+  Size size = 0;
+  GetControlData(field, 0, kControlEditTextTextTag, sizeof text, text, &size);
+  EXPECT_EQ(std::string(text, std::size_t(size)), "acd");
+  EXPECT_EQ(SetKeyboardFocus(w, nullptr, 0), noErr);
+  EXPECT_EQ(plat::controls::Focus(w), nullptr);
 }
 
 TEST_F(ModalTest, DragMovesTheWindowAndIsNotAClick) {

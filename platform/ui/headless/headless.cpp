@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <utility>
 
 namespace plat::ui::headless {
@@ -77,11 +78,16 @@ class Headless final : public Backend {
   }
 
   void ItemChanged(WindowRef, int item, const ItemChange& change) override {
+    if (change.visible && !*change.visible) lastText_.erase(item);
     for (const Printed& p : kPrinted) {
       if (p.item != item) continue;
       if (p.percent && change.value) {
         print_(std::string(p.label) + ": " + std::to_string(*change.value) + "%");
       } else if (!p.percent && change.text && !change.text->empty()) {
+        // A message that blinks (text, empty, text...) is printed once while it stays shown.
+        auto [last, fresh] = lastText_.try_emplace(item, *change.text);
+        if (!fresh && last->second == *change.text) continue;
+        last->second = *change.text;
         print_(std::string(p.label) + ": " + Readable(*change.text, "  "));
       }
     }
@@ -198,14 +204,23 @@ class Headless final : public Backend {
 
   // With the script used up: the --yes policy, or else quit once the dialog rests.
   bool Policy(WindowRef w, EventRecord* event) {
+    // At most one press per tick: a dialog that ignores them still gets its idle events,
+    // so the loop waits between presses instead of spinning.
+    const UInt32 now = TickCount();
+    if (lastPress_ && *lastPress_ == now) return false;
     if (yes_) {
       if (!started_ && Pressable(w, kReadyMarker) && Pressable(w, kStartItem)) {
         started_ = true;
+        lastPress_ = now;
         return PressItem(w, kStartItem, event);
       }
-      if (Pressable(w, kConfirmItem)) return PressItem(w, kConfirmItem, event);
+      if (Pressable(w, kConfirmItem)) {
+        lastPress_ = now;
+        return PressItem(w, kConfirmItem, event);
+      }
     }
     if (!AtRest(w)) return false;
+    lastPress_ = now;
     return Press(event, Center(WindowCloseBox(w)));
   }
 
@@ -221,7 +236,9 @@ class Headless final : public Backend {
   bool started_ = false;
   std::optional<Point> release_;
   std::optional<UInt32> waitStart_;
+  std::optional<UInt32> lastPress_;  // the tick of the policy's last press
   std::string shownTitle_;
+  std::map<int, std::string> lastText_;  // per printed item, while it stays shown
 };
 
 }  // namespace

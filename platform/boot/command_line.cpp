@@ -1,0 +1,99 @@
+#include "platform/boot/command_line.h"
+
+#include <optional>
+
+namespace plat::boot {
+namespace {
+
+// The options that take a value, and where it goes.
+std::optional<std::string>* ValueSlot(std::string_view name, Options& o) {
+  if (name == "--bundle") return &o.bundle;
+  if (name == "--script") return &o.script;
+  if (name == "--transcript") return &o.transcript;
+  return nullptr;
+}
+
+// The options that take none, and the flag each sets.
+bool* FlagSlot(std::string_view name, CommandLine& c) {
+  if (name == "--headless") return &c.options.headless;
+  if (name == "--yes") return &c.options.yes;
+  if (name == "--virtual-clock") return &c.options.virtualClock;
+  if (name == "--list") return &c.options.list;
+  if (name == "--help" || name == "-h") return &c.help;
+  if (name == "--version") return &c.version;
+  return nullptr;
+}
+
+CommandLine Fail(std::string message) {
+  CommandLine c;
+  c.error = std::move(message);
+  return c;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::span<const std::string_view> args) {
+  CommandLine c;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    const auto eq = arg.find('=');
+    const std::string_view name = arg.substr(0, eq);
+    // "--name=value" carries its value; "--name" may take the next argument.
+    const bool hasInline = eq != std::string_view::npos;
+    const std::string_view inlineValue = hasInline ? arg.substr(eq + 1) : std::string_view();
+
+    if (name == "--simulate") {
+      c.options.simulate = true;
+      if (hasInline) {
+        if (inlineValue.empty()) return Fail("--simulate= needs a scenario file");
+        if (c.options.scenario) return Fail("--simulate is given twice");
+        c.options.scenario = std::string(inlineValue);
+      }
+    } else if (auto* slot = ValueSlot(name, c.options)) {
+      if (*slot) return Fail(std::string(name) + " is given twice");
+      std::string_view value;
+      if (hasInline) {
+        value = inlineValue;
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        return Fail(std::string(name) + " needs a value");
+      }
+      if (value.empty()) return Fail(std::string(name) + " needs a value");
+      *slot = std::string(value);
+    } else if (bool* flag = FlagSlot(name, c)) {
+      if (hasInline) return Fail(std::string(name) + " takes no value");
+      *flag = true;
+    } else if (arg.starts_with("-")) {
+      return Fail("unknown option " + std::string(arg));
+    } else {
+      return Fail("unexpected argument " + std::string(arg));
+    }
+  }
+  return c;
+}
+
+std::string UsageText() {
+  return
+      "usage: flushutil [options]\n"
+      "Updates the firmware of a USB printer from the one .dat file beside the program.\n"
+      "\n"
+      "  --bundle PATH          take PATH as the program; the firmware file is searched\n"
+      "                         in the folder that holds it (default: this executable)\n"
+      "  --simulate[=SCENARIO]  use simulated printers (default: one healthy printer that\n"
+      "                         matches the firmware file) and a simulated machine\n"
+      "  --headless             no drawing; actions come from --script or --yes\n"
+      "  --yes                  unattended: start, confirm, OK every alert, quit at the end\n"
+      "  --script FILE          the user's actions, read from FILE\n"
+      "  --virtual-clock        time moves only when the program waits\n"
+      "  --transcript FILE      write what the user sees and what crosses the USB link\n"
+      "                         to FILE as JSON lines\n"
+      "  --list                 list the matching printers\n"
+      "  --help                 show this text\n"
+      "  --version              show the version\n"
+      "\n"
+      "Exit status: 0 no stop alert was shown; 1 a stop alert was shown; 2 the command\n"
+      "line, the scenario or the script cannot be used (nothing was sent to a printer).\n";
+}
+
+}  // namespace plat::boot

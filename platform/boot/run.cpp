@@ -1,0 +1,36 @@
+#include "platform/boot/run.h"
+
+#include <string>
+
+#include "platform/boot/command_line.h"
+
+namespace plat::boot {
+
+int Run(std::span<const std::string_view> args, const Services& services, std::FILE* out,
+        std::FILE* err) {
+  const CommandLine line = ParseCommandLine(args);
+  if (!line.error.empty()) {
+    std::fprintf(err, "flushutil: %s\nTry 'flushutil --help'.\n", line.error.c_str());
+    return 2;
+  }
+  if (line.help) {
+    std::fputs(UsageText().c_str(), out);
+    return 0;
+  }
+  if (line.version) {
+    std::fprintf(out, "flushutil %.*s\n", int(services.version.size()), services.version.data());
+    return 0;
+  }
+  for (const auto& start : services.starts) {
+    if (const StartError error = start(line.options)) {
+      std::fprintf(err, "flushutil: %s\n", error->c_str());
+      return 2;
+    }
+  }
+  services.runSystem();
+  const int status = services.stopAlertShown() ? 1 : 0;
+  services.writeExit(status);
+  return status;
+}
+
+}  // namespace plat::boot

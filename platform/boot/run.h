@@ -1,0 +1,31 @@
+// The order of a run: options, the start of every service, the system, the exit status.
+// The services and the system are passed in, so that the order can be checked on its own.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/startup.h"
+
+namespace plat::boot {
+
+struct Services {
+  using Start = std::function<StartError(const Options&)>;
+  // Started in this order; the first error ends the run with status 2.
+  std::vector<Start> starts;
+  std::function<void()> runSystem;
+  std::function<bool()> stopAlertShown;
+  std::function<void(int)> writeExit;
+  std::string_view version;
+};
+
+// The exit status: 0 no stop alert shown, 1 a stop alert shown, 2 the command line or a
+// service's options cannot be used (nothing else started, the system not run). --help
+// and --version print to `out` and give 0. Messages go to `err`.
+int Run(std::span<const std::string_view> args, const Services& services, std::FILE* out,
+        std::FILE* err);
+
+}  // namespace plat::boot

@@ -1,0 +1,98 @@
+// The main bundle: the path --bundle names, or the running executable (/proc/self/exe).
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+
+#include "platform/cf_bundle.h"
+#include "platform/files/folders.h"
+
+namespace plat::files {
+namespace {
+
+struct BundleState {
+  std::mutex mutex;
+  bool chosen = false;
+  std::string path;
+  std::unique_ptr<CFBundleObject, void (*)(CFBundleObject*)> bundle{
+      nullptr, [](CFBundleObject* b) { CFRelease(b); }};
+};
+
+BundleState& State() {
+  static BundleState state;
+  return state;
+}
+
+std::optional<std::string> Normalize(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::absolute(path, ec);
+  if (ec) return std::nullopt;
+  std::string normal = p.lexically_normal().string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return normal;
+}
+
+std::string RunningExecutable() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.string();
+}
+
+}  // namespace
+
+bool SetBundlePath(const std::string& path) {
+  auto normal = Normalize(path);
+  if (!normal) return false;
+  BundleState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.chosen = true;
+  s.path = *normal;
+  s.bundle.reset();
+  return true;
+}
+
+void UseRunningExecutable() {
+  BundleState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.chosen = false;
+  s.path.clear();
+  s.bundle.reset();
+}
+
+std::string BundlePath() {
+  BundleState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (!s.chosen) {
+    s.chosen = true;
+    s.path = Normalize(RunningExecutable()).value_or("");
+  }
+  return s.path;
+}
+
+}  // namespace plat::files
+
+CFBundleRef CFBundleGetMainBundle() {
+  const std::string path = plat::files::BundlePath();
+  if (path.empty()) return nullptr;
+  auto& s = plat::files::State();
+  std::lock_guard lock(s.mutex);
+  if (!s.bundle) s.bundle.reset(new CFBundleObject(path));
+  return s.bundle.get();
+}
+
+CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle) {
+  return bundle ? new CFURLObject(bundle->path) : nullptr;
+}
+
+Boolean CFURLGetFSRef(CFURLRef url, FSRef* fsRef) {
+  if (!url || !fsRef) return false;
+  struct stat st {};
+  if (::stat(url->path.c_str(), &st) != 0) return false;
+  FSRef ref{};
+  std::string name;
+  if (!plat::files::SplitPath(url->path, &ref.parID, &name)) return false;
+  if (!plat::files::StoreName(name, ref.name, 255)) return false;
+  *fsRef = ref;
+  return true;
+}

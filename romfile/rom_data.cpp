@@ -1,0 +1,167 @@
+// Loading the firmware file's header: the sizes are validated first, then the whole
+// header is read in one block and its fields are taken into the record.
+#include <bit>
+#include <cstring>
+
+#include "app/result_codes.h"
+#include "platform/memory.h"
+#include "romfile/romfile.h"
+#include "toolbox/endian.h"
+#include "toolbox/kstr.h"
+
+namespace {
+
+// The header's words are little-endian on any host.
+UInt32 FromFileOrder(UInt32 word) {
+  if constexpr (std::endian::native == std::endian::big) return SwapEndian_DW(word);
+  return word;
+}
+
+// The word at `index`, in host order; the block is taken as bytes so that it needs no
+// particular alignment.
+UInt32 WordAt(const UInt32* block, SInt16 index) {
+  UInt32 word;
+  std::memcpy(&word, reinterpret_cast<const unsigned char*>(block) + 4 * index, 4);
+  return FromFileOrder(word);
+}
+
+// A text field of `width` bytes: up to its first NUL, or the whole field without one.
+void TextAt(const UInt32* block, SInt16 index, std::size_t width, StringPtr out) {
+  char text[kRomNameFieldSize + 1] = {};
+  std::memcpy(text, reinterpret_cast<const unsigned char*>(block) + 4 * index, width);
+  KStr::kCToPStr(out, text);
+}
+
+// Reads one word at `offset`; false, and the word 0, when the read fails or comes short.
+bool ReadWord(SInt16 refNum, SInt32 offset, UInt32* word) {
+  SInt32 position = 0;
+  SInt32 count = 4;
+  *word = 0;
+  kFile_Seek(refNum, offset, 1, &position);
+  if (ReadRomFile(refNum, &count, word) != 0 || count != 4) {
+    *word = 0;  // a short read leaves no part of a word behind
+    return false;
+  }
+  *word = FromFileOrder(*word);
+  return true;
+}
+
+// The readers take a 16-bit word index: the last field of a header with more names
+// than this lies beyond what they can address, so such a file is refused.
+constexpr UInt32 kMaxNameCount = (32767 - 8) / 8;
+
+UInt32 Fail(SInt16 refNum, Ptr block) {
+  if (block) DisposePtr(block);
+  CloseRomFile(refNum);
+  return kErrRomFileData;
+}
+
+}  // namespace
+
+UInt32 GetMagicNumber(const UInt32* block, UInt32* value, SInt16 index) {
+  *value = block ? WordAt(block, index) : 0;
+  return 0;
+}
+
+UInt32 GetROMInfoSize(const UInt32* block, UInt32* value, SInt16 index) {
+  *value = block ? WordAt(block, index) : 0;
+  return 0;
+}
+
+UInt32 GetROMDataSize(const UInt32* block, UInt32* value, SInt16 index) {
+  *value = block ? WordAt(block, index) : 0;
+  return 0;
+}
+
+UInt32 GetPrinterNameCnt(const UInt32* block, UInt32* value, SInt16 index) {
+  *value = block ? WordAt(block, index) : 0;
+  return 0;
+}
+
+UInt32 GetPrinterName(const UInt32* block, StringPtr name, SInt16 index) {
+  if (block) TextAt(block, index, kRomNameFieldSize, name);
+  return 0;
+}
+
+UInt32 GetROMVersion(const UInt32* block, StringPtr version, SInt16 index) {
+  if (block) TextAt(block, index, kRomVersionFieldSize, version);
+  return 0;
+}
+
+UInt32 GetPDflag(const UInt32* block, UInt8* flag, SInt16 index) {
+  if (block) *flag = UInt8(WordAt(block, index) & 0xFF);
+  return 0;
+}
+
+UInt32 GetFlushTime(const UInt32* block, UInt32* seconds, SInt16 index) {
+  if (block) *seconds = WordAt(block, index);
+  return 0;
+}
+
+UInt32 GetProductID(const UInt32* block, SInt16* productID, SInt16 index) {
+  if (block) *productID = SInt16(UInt16(WordAt(block, index) & 0xFFFF));
+  return 0;
+}
+
+UInt32 GetRomData(UT_REC* rec) {
+  SInt16 refNum = 0;
+  if (UInt32 err = OpenRomFile(rec, &refNum); err != 0) return err;
+
+  // A failed read leaves the word 0, which is not the magic number.
+  UInt32 magic = 0;
+  ReadWord(refNum, 0, &magic);
+  if (magic != kRomMagicNumber) return Fail(refNum, nullptr);
+  UInt32 infoSize = 0;
+  UInt32 dataSize = 0;
+  if (!ReadWord(refNum, 4, &infoSize) || !ReadWord(refNum, 8, &dataSize)) {
+    return Fail(refNum, nullptr);
+  }
+  if (rec->romFileSize != infoSize + dataSize) return Fail(refNum, nullptr);
+  // The header must be 36 + 32 x N bytes with N at least 1 and lie inside the file (the
+  // sum above is taken modulo 2^32): checked before anything is allocated or read.
+  if (infoSize > rec->romFileSize || infoSize < kRomFixedHeaderSize + kRomNameFieldSize ||
+      (infoSize - kRomFixedHeaderSize) % kRomNameFieldSize != 0) {
+    return Fail(refNum, nullptr);
+  }
+
+  Ptr block = NewPtrClear(Size(infoSize));
+  if (!block) return Fail(refNum, nullptr);
+  SInt32 position = 0;
+  SInt32 count = SInt32(infoSize);
+  kFile_Seek(refNum, 0, 1, &position);
+  if (ReadRomFile(refNum, &count, block) != 0 || UInt32(count) != infoSize) {
+    return Fail(refNum, block);
+  }
+  const auto* words = reinterpret_cast<const UInt32*>(block);
+
+  // The count must agree with the header size before any name or later field is taken,
+  // so that every field read lies inside the block.
+  UInt32 nameCount = 0;
+  GetPrinterNameCnt(words, &nameCount, 3);
+  if (nameCount == 0 || nameCount > kMaxNameCount ||
+      UInt64(kRomFixedHeaderSize) + UInt64(kRomNameFieldSize) * nameCount != infoSize) {
+    return Fail(refNum, block);
+  }
+
+  GetMagicNumber(words, &magic, 0);
+  GetROMInfoSize(words, &rec->romInfoSize, 1);
+  GetROMDataSize(words, &rec->romDataSize, 2);
+  // Only ten names have a slot; the others are skipped (nothing reads the names).
+  for (UInt32 i = 0; i < nameCount && i < UInt32(kPrinterNameSlots); ++i) {
+    GetPrinterName(words, rec->printerNames[i], SInt16(4 + 8 * i));
+  }
+  const SInt32 v = SInt32(4 + 8 * nameCount);
+  GetROMVersion(words, rec->romVersion, SInt16(v));
+  GetPDflag(words, &rec->PDflag, SInt16(v + 2));
+  GetFlushTime(words, &rec->flushTime, SInt16(v + 3));
+  GetProductID(words, &rec->romProductID, SInt16(v + 4));
+
+  DisposePtr(block);
+  CloseRomFile(refNum);
+
+  if (magic != kRomMagicNumber || rec->romFileSize != rec->romInfoSize + rec->romDataSize ||
+      kRomFixedHeaderSize + kRomNameFieldSize * nameCount != rec->romInfoSize) {
+    return kErrRomFileData;
+  }
+  return 0;
+}

@@ -1,0 +1,88 @@
+// The program's command line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/boot/command_line.h"
+
+namespace {
+
+using plat::boot::CommandLine;
+using plat::boot::ParseCommandLine;
+
+CommandLine Parse(std::vector<std::string_view> args) { return ParseCommandLine(args); }
+
+TEST(CommandLine, ReadsEveryOption) {
+  const CommandLine c =
+      Parse({"--bundle", "/opt/app/flushutil", "--simulate=s.json", "--headless", "--yes",
+             "--script=run.txt", "--virtual-clock", "--transcript", "t.jsonl", "--list"});
+  ASSERT_EQ(c.error, "");
+  EXPECT_EQ(c.options.bundle, "/opt/app/flushutil");
+  EXPECT_TRUE(c.options.simulate);
+  EXPECT_EQ(c.options.scenario, "s.json");
+  EXPECT_TRUE(c.options.headless);
+  EXPECT_TRUE(c.options.yes);
+  EXPECT_EQ(c.options.script, "run.txt");
+  EXPECT_TRUE(c.options.virtualClock);
+  EXPECT_EQ(c.options.transcript, "t.jsonl");
+  EXPECT_TRUE(c.options.list);
+  EXPECT_FALSE(c.help);
+  EXPECT_FALSE(c.version);
+}
+
+TEST(CommandLine, DefaultsAndSingleOptions) {
+  const CommandLine none = Parse({});
+  EXPECT_EQ(none.error, "");
+  EXPECT_FALSE(none.options.simulate);
+  EXPECT_FALSE(none.options.bundle);
+  EXPECT_FALSE(none.options.headless);
+
+  const CommandLine simulate = Parse({"--simulate"});
+  EXPECT_TRUE(simulate.options.simulate);
+  EXPECT_FALSE(simulate.options.scenario);
+
+  EXPECT_TRUE(Parse({"--help"}).help);
+  EXPECT_TRUE(Parse({"-h"}).help);
+  EXPECT_TRUE(Parse({"--version"}).version);
+  EXPECT_EQ(Parse({"--bundle=/x"}).options.bundle, "/x");
+  // A value that looks like an option is still the value.
+  EXPECT_EQ(Parse({"--script", "--yes"}).options.script, "--yes");
+}
+
+TEST(CommandLine, RefusesWhatItCannotUse) {
+  struct Case {
+    std::vector<std::string_view> args;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {{"--frobnicate"}, "--frobnicate"},
+      {{"-x"}, "-x"},
+      {{"firmware.dat"}, "firmware.dat"},
+      {{"--bundle"}, "--bundle"},
+      {{"--transcript="}, "--transcript"},
+      {{"--script", ""}, "--script"},
+      {{"--simulate="}, "--simulate"},
+      {{"--headless=yes"}, "--headless"},
+      {{"--yes=1"}, "--yes"},
+      {{"--bundle", "a", "--bundle", "b"}, "--bundle"},
+      {{"--simulate=a", "--simulate=b"}, "--simulate"},
+      {{"--yes", "--simulate", "extra"}, "extra"},
+  };
+  for (const Case& c : cases) {
+    const CommandLine line = Parse(c.args);
+    EXPECT_NE(line.error, "") << c.args.front();
+    EXPECT_NE(line.error.find(c.mentions), std::string::npos) << line.error;
+  }
+}
+
+TEST(CommandLine, UsageNamesEveryOptionAndTheExitStatus) {
+  const std::string usage = plat::boot::UsageText();
+  for (const char* option : {"--bundle", "--simulate", "--headless", "--yes", "--script",
+                             "--virtual-clock", "--transcript", "--list", "--help", "--version",
+                             "Exit status"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace

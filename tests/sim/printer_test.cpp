@@ -1,0 +1,215 @@
+// The model printer: the mode shift on the two command blocks, the firmware data it
+// counts and hashes, its rewrite, and the faults that touch them.
+#include "sim/printer.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/iokit.h"
+
+namespace {
+
+using sim::Micros;
+constexpr std::uint64_t kSpeed = 1000000;  // bytes per second
+
+Micros Ms(int ms) { return Micros(std::int64_t(ms) * 1000); }
+
+std::vector<UInt8> Data(std::size_t n, std::size_t seed) {
+  std::vector<UInt8> d(n);
+  for (std::size_t i = 0; i < n; ++i) d[i] = UInt8((i * 31 + seed) & 0xFF);
+  return d;
+}
+
+std::string Sha256(const std::vector<UInt8>& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
+  std::string hex;
+  char buf[3];
+  for (unsigned i = 0; i < size; ++i) {
+    std::snprintf(buf, sizeof buf, "%02x", digest[i]);
+    hex += buf;
+  }
+  return hex;
+}
+
+std::string StatusIn(const sim::Printer& p) {
+  auto reply = p.DeviceIdReply();
+  if (!reply) return "(no answer)";
+  const std::string text(reply->begin() + 2, reply->end());
+  const auto at = text.find("STA:");
+  return text.substr(at + 4, text.find(';', at) - at - 4);
+}
+
+struct ShiftCase {
+  const char* name;
+  std::vector<std::vector<UInt8>> writes;
+  bool shifts;
+};
+void PrintTo(const ShiftCase& c, std::ostream* os) { *os << c.name; }
+
+class ModeShift : public ::testing::TestWithParam<ShiftCase> {};
+
+TEST_P(ModeShift, OnlyBlockOneThenBlockTwoSwitchesToUpdateMode) {
+  sim::PrinterConfig config;
+  config.modeShiftMs = 5000;
+  sim::Printer p(config);
+  Micros now{0};
+  for (const auto& w : GetParam().writes) {
+    ASSERT_FALSE(p.RefuseNextWrite());
+    const auto outcome = p.Receive(w.data(), UInt32(w.size()), now, kSpeed, 30000);
+    EXPECT_EQ(outcome.status, kIOReturnSuccess);
+    EXPECT_EQ(outcome.transferred, w.size());
+    now += outcome.duration;
+  }
+  p.Advance(now + Ms(4900));
+  EXPECT_EQ(p.status(), "10");
+  p.Advance(now + Ms(5000));
+  EXPECT_EQ(p.status(), GetParam().shifts ? "80" : "10");
+  EXPECT_EQ(StatusIn(p), p.status());
+  EXPECT_EQ(p.received(), 0u);  // command blocks are not firmware data
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Printer, ModeShift,
+    ::testing::Values(
+        ShiftCase{"BothBlocks", {sim::CommandBlock1(), sim::CommandBlock2()}, true},
+        ShiftCase{"BlockTwoAlone", {sim::CommandBlock2()}, false},
+        ShiftCase{"BlockTwoFirst", {sim::CommandBlock2(), sim::CommandBlock1()}, false},
+        ShiftCase{"SomethingBetween", {sim::CommandBlock1(), {'x'}, sim::CommandBlock2()}, false},
+        ShiftCase{"BlockOneCutShort",
+                  {std::vector<UInt8>(sim::CommandBlock1().begin(), sim::CommandBlock1().end() - 1),
+                   sim::CommandBlock2()},
+                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Printer, CommandBlocksAreTheFamilysBytes) {
+  const std::string b1(sim::CommandBlock1().begin(), sim::CommandBlock1().end());
+  const std::string b2(sim::CommandBlock2().begin(), sim::CommandBlock2().end());
+  EXPECT_EQ(b1, std::string("\x1B[K\x02\x00\x00\x1F", 7) +
+                    "QWZSTART\nControlMode=Common\nAutoPowerOn=Disable\nAutoPowerOff=Disable\nQWZEND\n");
+  EXPECT_EQ(b2, std::string("\x1B[K\x02\x00\x00\x1F", 7) + "QWZSTART\n@FromUpMode\nQWZEND\n");
+}
+
+TEST(Printer, AwayFromTheBusDuringItsModeShift) {
+  sim::PrinterConfig config;
+  config.goneDuringModeShift = true;
+  config.modeShiftMs = 1000;
+  sim::Printer p(config);
+  const auto generation = p.generation();
+  for (const auto* b : {&sim::CommandBlock1(), &sim::CommandBlock2()}) {
+    p.RefuseNextWrite();
+    p.Receive(b->data(), UInt32(b->size()), Micros(0), kSpeed, 30000);
+  }
+  EXPECT_FALSE(p.OnBus());
+  p.Advance(Ms(2000));
+  EXPECT_TRUE(p.OnBus());
+  EXPECT_NE(p.generation(), generation);  // it comes back as a new device
+  EXPECT_EQ(p.status(), "80");
+}
+
+struct RewriteCase {
+  const char* name;
+  std::string endStatus;
+  bool answers;
+  std::string during;  // status while rewriting
+  std::string version;  // VER afterwards
+};
+void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.name; }
+
+class Rewrite : public ::testing::TestWithParam<RewriteCase> {};
+
+TEST_P(Rewrite, CountsHashesAndRewritesAfterTheExpectedBytes) {
+  const auto& c = GetParam();
+  sim::PrinterConfig config;
+  config.status = "80";
+  config.firmwareBytes = 100000;
+  config.rewriteMs = 60000;
+  config.endStatus = c.endStatus;
+  config.answersDuringRewrite = c.answers;
+  config.newVersion = "2.00";
+  sim::Printer p(config);
+  std::vector<UInt8> all;
+  Micros now{0};
+  for (std::size_t sent = 0, k = 0; sent < 100000; ++k) {
+    const auto chunk = Data(std::min<std::size_t>(32768, 100000 - sent), k);
+    EXPECT_FALSE(p.rewriting());
+    p.RefuseNextWrite();
+    now += p.Receive(chunk.data(), UInt32(chunk.size()), now, kSpeed, 30000).duration;
+    all.insert(all.end(), chunk.begin(), chunk.end());
+    sent += chunk.size();
+  }
+  EXPECT_EQ(p.received(), 100000u);
+  EXPECT_EQ(p.ReceivedSha256(), Sha256(all));
+  EXPECT_TRUE(p.rewriting());
+  EXPECT_EQ(StatusIn(p), c.during);
+  p.Advance(now + Ms(59999));
+  EXPECT_EQ(StatusIn(p), c.during);
+  p.Advance(now + Ms(60000));
+  EXPECT_FALSE(p.rewriting());
+  EXPECT_EQ(StatusIn(p), c.endStatus);
+  const auto reply = p.DeviceIdReply();
+  const std::string text(reply->begin() + 2, reply->end());
+  EXPECT_NE(text.find("VER:" + c.version + ";"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Printer, Rewrite,
+    ::testing::Values(RewriteCase{"Complete", "C0", true, "80", "1.00"},
+                      RewriteCase{"RestartsWithTheNewVersion", "10", true, "80", "2.00"},
+                      RewriteCase{"Fails", "90", true, "80", "1.00"},
+                      RewriteCase{"SilentWhileRewriting", "C0", false, "(no answer)", "1.00"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Printer, ReportsFailureAfterTheConfiguredChunk) {
+  sim::PrinterConfig config;
+  config.status = "80";
+  config.failAfterChunk = 2;
+  sim::Printer p(config);
+  const auto chunk = Data(32768, 1);
+  p.RefuseNextWrite();
+  p.Receive(chunk.data(), 32768, Micros(0), kSpeed, 30000);
+  EXPECT_EQ(p.status(), "80");
+  p.RefuseNextWrite();
+  p.Receive(chunk.data(), 32768, Micros(0), kSpeed, 30000);
+  EXPECT_EQ(p.status(), "90");
+}
+
+TEST(Printer, UnpluggedAfterSomeBytesTakesOnlyThoseAndLeaves) {
+  sim::PrinterConfig config;
+  config.status = "80";
+  config.unplugAfterBytes = 40000;
+  sim::Printer p(config);
+  const auto chunk = Data(32768, 2);
+  p.RefuseNextWrite();
+  EXPECT_EQ(p.Receive(chunk.data(), 32768, Micros(0), kSpeed, 30000).status, kIOReturnSuccess);
+  p.RefuseNextWrite();
+  const auto outcome = p.Receive(chunk.data(), 32768, Micros(0), kSpeed, 30000);
+  EXPECT_EQ(outcome.status, kIOReturnNoDevice);
+  EXPECT_EQ(outcome.transferred, 40000u - 32768u);
+  EXPECT_EQ(p.received(), 40000u);
+  EXPECT_FALSE(p.OnBus());
+}
+
+TEST(Printer, HeldForSomeOpensThenFree) {
+  sim::PrinterConfig config;
+  config.heldForOpens = 2;
+  sim::Printer p(config);
+  EXPECT_EQ(p.TryOpen(false), kIOReturnExclusiveAccess);
+  EXPECT_EQ(p.TryOpen(true), kIOReturnExclusiveAccess);
+  EXPECT_EQ(p.TryOpen(false), kIOReturnSuccess);
+}
+
+TEST(Printer, SerialDescriptorIsUtf16LeastSignificantByteFirst) {
+  sim::PrinterConfig config;
+  config.serial = "AB12";
+  sim::Printer p(config);
+  EXPECT_EQ(p.SerialDescriptor(), (std::vector<UInt8>{10, 3, 'A', 0, 'B', 0, '1', 0, '2', 0}));
+}
+
+}  // namespace
