@@ -121,7 +121,9 @@ class StartUiTest : public ::testing::Test {
 
 TEST_F(StartUiTest, ChoosesTheBackendFromTheOptions) {
   plat::Options options;
-  EXPECT_EQ(plat::StartUi(options), "no terminal user interface yet; use --headless");
+  options.yes = true;  // the unattended policy belongs to --headless
+  EXPECT_EQ(plat::StartUi(options), "--yes and --script need --headless");
+  options.yes = false;
 
   options.headless = true;
   options.script = ::testing::TempDir() + "no_such_script.txt";
