@@ -178,13 +178,17 @@ void DrawHelp(const Screen&, const WindowView& view, const Placement& at) {
   Put(row, std::max(0, (cols - int(help.size())) / 2), help, int(A_DIM), 0, cols);
 }
 
-bool DrawAlert(const Screen& screen, const AlertRequest& alert, int focus, AlertButtons* buttons) {
+bool DrawAlert(const Screen& screen, const AlertRequest& alert, int focus, AlertButtons* buttons,
+               int* needRows, int* needCols) {
   int rows = 0;
   int cols = 0;
   ScreenSize(&rows, &cols);
+  constexpr int kNarrowest = 40;  // room for the buttons and a few words a line
   const int width = std::min(cols, 64);
   const int textWidth = width - 4 - 4;  // the edges with a space each, the icon's column
-  if (textWidth < 16) return false;
+  *needCols = kNarrowest;
+  *needRows = 8;
+  if (width < kNarrowest) return false;
   std::vector<std::string> lines = WrapText(alert.text, textWidth, 12);
   if (!alert.explanation.empty()) {
     lines.emplace_back();
@@ -192,6 +196,7 @@ bool DrawAlert(const Screen& screen, const AlertRequest& alert, int focus, Alert
   }
   // The edges, a blank line above and below the text, the buttons and the key help.
   const int height = int(lines.size()) + 6;
+  *needRows = height;
   if (height > rows) return false;
   const int top = (rows - height) / 2;
   const int left = (cols - width) / 2;

@@ -26,8 +26,10 @@ struct AlertButtons {
 };
 
 // An alert box in the middle of the screen: its kind, text, explanation and buttons, the
-// focused one (1 OK, 2 Cancel) marked. False when the screen is too small for it.
-bool DrawAlert(const Screen& screen, const AlertRequest& alert, int focus, AlertButtons* buttons);
+// focused one (1 OK, 2 Cancel) marked. False, with the room it needs, when the screen is
+// too small for it.
+bool DrawAlert(const Screen& screen, const AlertRequest& alert, int focus, AlertButtons* buttons,
+               int* needRows, int* needCols);
 
 // The note shown instead of what does not fit: how much room is needed and how much the
 // terminal has.

@@ -116,8 +116,15 @@ class TerminalBackend final : public Backend {
     }
     if (!pressed_) return down;
     pressed_ = false;
-    // Wait for the release of the press that went to the dialog; what else arrives
-    // meanwhile stays queued for later.
+    // The release of the press that went to the dialog: already read with it, or still to
+    // come. What else arrives meanwhile stays queued for later.
+    for (auto it = inputs_.begin(); it != inputs_.end(); ++it) {
+      if (it->kind == Input::Kind::kRelease || it->kind == Input::Kind::kClick) {
+        const Input in = *it;
+        inputs_.erase(it);
+        return PointOf(in.row, in.col);
+      }
+    }
     int waitedMs = 0;
     std::deque<Input> arrived;
     for (;;) {
@@ -230,7 +237,9 @@ class TerminalBackend final : public Backend {
         }
         return true;
       }
-      case Input::Kind::kRelease: return false;
+      case Input::Kind::kRelease:
+        pressed_ = false;  // the dialog did not track that press
+        return false;
     }
     return false;
   }
@@ -351,9 +360,11 @@ class TerminalBackend final : public Backend {
         DrawTooSmall(content.Rows() + 2, content.Cols() + 2);
       }
     }
-    if (alert_ && !DrawAlert(*screen_, *alert_, alertFocus_, &alertButtons_)) {
+    int needRows = 0;
+    int needCols = 0;
+    if (alert_ && !DrawAlert(*screen_, *alert_, alertFocus_, &alertButtons_, &needRows, &needCols)) {
       ::erase();
-      DrawTooSmall(12, 40);
+      DrawTooSmall(needRows, needCols);
     }
     ::refresh();
   }
