@@ -166,7 +166,10 @@ class TerminalBackend final : public Backend {
         inputs_.pop_front();
         switch (in.kind) {
           case Input::Kind::kInterrupt: return kAlertStdAlertOKButton;
-          case Input::Kind::kResize: dirty_ = true; break;
+          case Input::Kind::kResize:
+            dirty_ = true;
+            updateDue_ = true;  // the dialog's own redraw follows once the alert is answered
+            break;
           case Input::Kind::kKey:
             switch (in.key) {
               case '\r':
