@@ -4,6 +4,7 @@
 // watches for the "rewrite complete" status.
 #include <algorithm>
 
+#include "app/kalert.h"
 #include "app/result_codes.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
@@ -39,10 +40,8 @@ void ClosePort(UT_REC* rec) {
 }
 
 // The completion note alert: string list -1000, index 20, OK only; it returns when the
-// user dismisses it. The call joins with the alert helpers of app/.
-void ShowRewriteDone() {
-  // KAlert::ShowNoteAlert2(-1000, 20);
-}
+// user dismisses it.
+void ShowRewriteDone() { KAlert::ShowNoteAlert2(-1000, 20); }
 
 // The wait as the flush thread sees it.
 struct FlushWait {

@@ -4,6 +4,7 @@
 #include "app/result_codes.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/threads.h"
 #include "romfile/romfile.h"
@@ -12,14 +13,10 @@
 #include "update/steps.h"
 #include "usb/usb.h"
 
-// File Manager: opens a file's data fork with the given permission.
-OSErr FSpOpenDF(const FSSpec* file, SInt8 permission, SInt16* refNum);
-
 namespace {
 
 // One chunk of firmware data per turn, the size of the transfer buffer.
 constexpr SInt32 kChunkSize = 0x8000;
-constexpr SInt8 kReadPermission = 1;
 // kFile_Seek's mode for a position counted from the start of the file.
 constexpr SInt32 kSeekFromStart = 1;
 constexpr SInt16 kMessageTransfer = 3;
@@ -61,7 +58,7 @@ UInt32 INIT_SEND_ROM(UT_REC* rec, DialogRef dialog) {
     ClosePort(rec);
     return kErrRomFileData;
   }
-  if (FSpOpenDF(&rec->romFileSpec, kReadPermission, &rec->romFileRef) != noErr) {
+  if (FSpOpenDF(&rec->romFileSpec, fsRdPerm, &rec->romFileRef) != noErr) {
     rec->romFileRef = 0;
     ClosePort(rec);
     return kErrRomFileOpen;

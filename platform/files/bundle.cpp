@@ -6,7 +6,6 @@
 
 #include "platform/cf_bundle.h"
 #include "platform/files/folders.h"
-#include "platform/startup.h"
 
 namespace plat::files {
 namespace {
@@ -96,12 +95,4 @@ Boolean CFURLGetFSRef(CFURLRef url, FSRef* fsRef) {
   if (!plat::files::StoreName(name, ref.name, 255)) return false;
   *fsRef = ref;
   return true;
-}
-
-plat::StartError plat::StartFiles(const Options& options) {
-  if (!options.bundle) return std::nullopt;
-  if (!files::SetBundlePath(*options.bundle)) {
-    return "--bundle: \"" + *options.bundle + "\" cannot be used as a path";
-  }
-  return std::nullopt;
 }

@@ -73,7 +73,7 @@ TEST(BrokenFirmwareFile, ShowsTheFirmwareFileAlertInsteadOfTheDialog) {
     TempFolder tmp;
     tmp.Write("app", {1});
     tmp.Write(c.name, c.bytes);
-    const int status = RunProgram({"--headless", "--yes", "--virtual-clock", "--bundle", tmp / "app",
+    const int status = RunProgram({"--simulate", "--headless", "--yes", "--virtual-clock", "--bundle", tmp / "app",
                             "--transcript", tmp / "run.jsonl"});
     EXPECT_EQ(status, 1);
     const auto events = Events(tmp / "run.jsonl");

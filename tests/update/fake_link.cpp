@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/kalert.h"
 #include "app/result_codes.h"
 #include "platform/events.h"
 #include "romfile/romfile.h"
@@ -146,4 +147,8 @@ UInt32 ReadRomFile(SInt16 refNum, SInt32* count, void* buffer) {
 UInt32 CloseRomFile(SInt16 refNum) {
   if (refNum == fake::kRef) --file.openRefs;
   return kErrNone;
+}
+
+void KAlert::ShowNoteAlert2(SInt16 listID, SInt16 index) {
+  fake::screen.notes.emplace_back(listID, index);
 }

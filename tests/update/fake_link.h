@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ut_rec.h"
@@ -53,6 +54,8 @@ struct Screen {
   std::vector<Shown> bar2;
   std::map<SInt16, std::string> texts;
   int flushes = 0;
+  // Note alerts shown, as (string list, index).
+  std::vector<std::pair<SInt16, SInt16>> notes;
 };
 
 extern Link link;

@@ -107,6 +107,10 @@ TEST_F(RewriteWait, ASilentPrinterIsWaitedForUntilTheLimitThenJudged) {
     EXPECT_EQ(out.doneTick - out.startTick, limit + 1);
     EXPECT_EQ(out.result, c.expected);
     EXPECT_EQ(rec()->step, c.expected == kErrNone ? STEP_DONE : STEP_FLUSH_ROM);
+    // A confirmed rewrite shows the completion note (list -1000, index 20), a failed one none.
+    using Notes = std::vector<std::pair<SInt16, SInt16>>;
+    const Notes expectedNotes = c.expected == kErrNone ? Notes{{-1000, 20}} : Notes{};
+    EXPECT_EQ(fake::screen.notes, expectedNotes);
     // The bar rose with time and ended above 100.
     std::vector<SInt16> bar = Bar();
     EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end()));
