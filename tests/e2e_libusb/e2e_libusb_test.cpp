@@ -3,9 +3,6 @@
 // leaves the bus in the middle of the transfer.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,8 +16,6 @@
 
 #include "tests/platform_usb_libusb/emulated_bus.h"
 #include "tools/romfile_maker.h"
-
-extern char** environ;
 
 namespace {
 
@@ -97,48 +92,15 @@ class EmulatedUpdate : public ::testing::Test {
     return spec;
   }
 
-  // Runs the program unattended; it inherits the emulation, with the preload library
-  // named for it (this test links the library instead).
+  // Runs the program unattended, served by this test's emulated bus.
   ProgramRun RunProgram() {
     const char* program = std::getenv("FLUSHUTIL_BIN");
     EXPECT_NE(program, nullptr);
     const std::string transcript = (dir_ / "run.jsonl").string();
     std::vector<std::string> args = {program ? program : "flushutil", "--bundle", (dir_ / "flushutil").string(),
                                      "--headless", "--yes", "--transcript", transcript};
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      if (entry.starts_with("LD_PRELOAD=") || entry.starts_with("ASAN_OPTIONS=")) continue;
-      env.push_back(entry);
-    }
-    env.push_back("LD_PRELOAD=libumockdev-preload.so.0");
-    // The preload library comes before the sanitizer's runtime in a sanitized build.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
-                  "verify_asan_link_order=0");
-    auto pointers = [](std::vector<std::string>& v) {
-      std::vector<char*> out;
-      for (auto& s : v) out.push_back(s.data());
-      out.push_back(nullptr);
-      return out;
-    };
-    auto argv = pointers(args);
-    auto envp = pointers(env);
     ProgramRun run;
-    // Its progress lines are not wanted here; its messages are.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot start " << argv[0];
-      return run;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.exitStatus = emu::RunEmulated(args);
     std::ifstream in(transcript);
     for (std::string line; std::getline(in, line);) run.transcript.push_back(nlohmann::json::parse(line));
     return run;

@@ -3,6 +3,8 @@
 #include <linux/usbdevice_fs.h>
 #include <sys/ioctl.h>
 #include <dlfcn.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdarg>
+#include <cstdlib>
 #include <deque>
 #include <set>
 
@@ -211,7 +214,13 @@ void Device::SubmitUrb(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
       return;
     }
     // The emulated link moves data at once; the printer decides what it takes.
+    const auto arrived = std::chrono::steady_clock::now();
+    const std::uint64_t before = printer->received();
     const sim::WriteOutcome out = printer->Receive(bytes, std::uint32_t(length), Now(), 0, 0);
+    if (printer->received() > before) {
+      if (before == 0) seen.firstData = arrived;
+      seen.lastData = arrived;
+    }
     if (out.status == kIOUSBTransactionTimeout) {
       this->held.push_back(held);
     } else {
@@ -230,6 +239,7 @@ gboolean Device::Handle(UMockdevIoctlClient* client) {
   UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
   GError* error = nullptr;
   printer->Advance(Now());
+  ++seen.requests;
 
   // URBs that ended stay reapable after an unplug; everything else fails.
   if (request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY) {
@@ -462,6 +472,39 @@ PrinterState Bus::State(std::size_t index) {
   s.sha256 = d.printer->ReceivedSha256();
   s.unplugged = d.unplugged;
   return s;
+}
+
+int RunEmulated(const std::vector<std::string>& args) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (entry.starts_with("LD_PRELOAD=") || entry.starts_with("ASAN_OPTIONS=")) continue;
+    env.push_back(entry);
+  }
+  env.push_back("LD_PRELOAD=libumockdev-preload.so.0");
+  // In a sanitized build the preload library comes before the sanitizer's runtime.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                "verify_asan_link_order=0");
+  std::vector<std::string> argv = args;
+  auto pointers = [](std::vector<std::string>& v) {
+    std::vector<char*> out;
+    for (auto& s : v) out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+  };
+  auto argp = pointers(argv);
+  auto envp = pointers(env);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = argp[0] ? posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data()) : -1;
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace emu

@@ -7,6 +7,7 @@
 // us. Create the bus before libusb starts and before any other thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -45,9 +46,12 @@ struct PrinterState {
   int releases;             // interface releases
   int busyClaims;           // claims refused because another program held the printer
   int discards;             // transfers the host cancelled
+  std::uint64_t requests;   // usbfs requests of every kind
   bool unplugged;
   std::vector<ControlSeen> controls;
   std::vector<std::uint32_t> bulkLengths;  // each bulk-out transfer as it arrived
+  // When the first and the last transfer that carried firmware data arrived.
+  std::chrono::steady_clock::time_point firstData, lastData;
 };
 
 class Bus {
@@ -73,6 +77,12 @@ class Bus {
   explicit Bus(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+// Runs a program (argv[0] a path) in a child process served by this process's emulated
+// bus: it inherits the emulation, with umockdev's preload library named for it. Its
+// standard output is dropped. Returns its exit status (128 + the signal when killed), or
+// -1 when it cannot start.
+int RunEmulated(const std::vector<std::string>& args);
 
 // The exit code that CTest maps to a skipped test.
 constexpr int kSkipExit = 77;
