@@ -171,4 +171,36 @@ TEST_F(EmulatedUpdate, APrinterUnpluggedMidTransferStopsTheUpdateWithATransferEr
   EXPECT_EQ(writes.back()["status"], 0xE00002C0u) << "no device";
 }
 
+TEST_F(EmulatedUpdate, ListsThePrintersOfTheFamilyAndTouchesNone) {
+  auto busy = Printer();
+  busy.address = 3;
+  busy.printer.serial = "CD34";
+  busy.printer.heldForOpens = 1;  // another program holds it for one claim
+  auto other = Printer();
+  other.address = 4;
+  other.printer.product = 0x0999;
+  other.printer.serial = "EF56";
+  other.printer.status = "80";
+  for (const auto& spec : {Printer(), busy, other}) bus_->Add(spec);
+
+  const std::string output = (dir_ / "list.txt").string();
+  const char* program = std::getenv("FLUSHUTIL_BIN");
+  ASSERT_NE(program, nullptr);
+  EXPECT_EQ(emu::RunEmulated({program, "--list"}, output), 0);
+  std::ifstream in(output);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const std::vector<std::string> expected = {
+      R"(Found printer: [7b2d:0107] bus=001 address=002 serial="AB12" model="Model A1" version="1.20" status="10")",
+      R"(Found printer: [7b2d:0107] bus=001 address=003 serial="" (in use by another program))",
+      R"(Found printer: [7b2d:0999] bus=001 address=004 serial="EF56" model="Model A1" version="1.20" status="80")"};
+  EXPECT_EQ(lines, expected);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const auto state = bus_->State(i);
+    EXPECT_EQ(state.received, 0u) << i;
+    EXPECT_EQ(state.bulkLengths.size(), 0u) << i;
+    EXPECT_EQ(state.usblpBound, true) << i << ": the driver is given back";
+  }
+}
+
 }  // namespace

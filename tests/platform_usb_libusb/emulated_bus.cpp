@@ -474,7 +474,7 @@ PrinterState Bus::State(std::size_t index) {
   return s;
 }
 
-int RunEmulated(const std::vector<std::string>& args) {
+int StartEmulated(const std::vector<std::string>& args, const std::string& output) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
@@ -497,11 +497,15 @@ int RunEmulated(const std::vector<std::string>& args) {
   auto envp = pointers(env);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.empty() ? "/dev/null" : output.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
   const int spawned = argp[0] ? posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data()) : -1;
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
+  return spawned == 0 ? pid : -1;
+}
+
+int WaitEmulated(int pid) {
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -78,11 +78,18 @@ class Bus {
   std::unique_ptr<Impl> impl_;
 };
 
-// Runs a program (argv[0] a path) in a child process served by this process's emulated
+// Starts a program (argv[0] a path) in a child process served by this process's emulated
 // bus: it inherits the emulation, with umockdev's preload library named for it. Its
-// standard output is dropped. Returns its exit status (128 + the signal when killed), or
-// -1 when it cannot start.
-int RunEmulated(const std::vector<std::string>& args);
+// standard output goes to `output` (dropped when empty). Returns the child's pid, or -1.
+int StartEmulated(const std::vector<std::string>& args, const std::string& output = "");
+// Waits for a child that StartEmulated started: its exit status (128 + the signal when
+// killed), or -1.
+int WaitEmulated(int pid);
+// Both in one.
+inline int RunEmulated(const std::vector<std::string>& args, const std::string& output = "") {
+  const int pid = StartEmulated(args, output);
+  return pid < 0 ? -1 : WaitEmulated(pid);
+}
 
 // The exit code that CTest maps to a skipped test.
 constexpr int kSkipExit = 77;
