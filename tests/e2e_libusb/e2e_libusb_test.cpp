@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -93,15 +94,17 @@ class EmulatedUpdate : public ::testing::Test {
   }
 
   // Runs the program unattended, served by this test's emulated bus.
-  ProgramRun RunProgram() {
+  std::vector<std::string> Args() {
     const char* program = std::getenv("FLUSHUTIL_BIN");
     EXPECT_NE(program, nullptr);
-    const std::string transcript = (dir_ / "run.jsonl").string();
-    std::vector<std::string> args = {program ? program : "flushutil", "--bundle", (dir_ / "flushutil").string(),
-                                     "--headless", "--yes", "--transcript", transcript};
+    return {program ? program : "flushutil", "--bundle", (dir_ / "flushutil").string(), "--headless", "--yes",
+            "--transcript", (dir_ / "run.jsonl").string()};
+  }
+
+  ProgramRun RunProgram() {
     ProgramRun run;
-    run.exitStatus = emu::RunEmulated(args);
-    std::ifstream in(transcript);
+    run.exitStatus = emu::RunEmulated(Args());
+    std::ifstream in((dir_ / "run.jsonl").string());
     for (std::string line; std::getline(in, line);) run.transcript.push_back(nlohmann::json::parse(line));
     return run;
   }
@@ -169,6 +172,29 @@ TEST_F(EmulatedUpdate, APrinterUnpluggedMidTransferStopsTheUpdateWithATransferEr
   const auto writes = Events(run, "usb", "write");
   ASSERT_FALSE(writes.empty());
   EXPECT_EQ(writes.back()["status"], 0xE00002C0u) << "no device";
+}
+
+TEST_F(EmulatedUpdate, APrinterThatComesBackAtANewAddressAfterTheModeShiftIsUpdated) {
+  auto spec = Printer();
+  spec.printer.goneDuringModeShift = true;
+  bus_->Add(spec);
+  const int pid = emu::StartEmulated(Args());
+  ASSERT_GT(pid, 0);
+  // The second command block sends it off the bus; it comes back in update mode, as a
+  // new device.
+  const bool away = bus_->WaitUntilAway(0, std::chrono::seconds(60));
+  if (away) {
+    bus_->Unplug(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(spec.printer.modeShiftMs));
+    bus_->Replug(0, 9);
+  }
+  const int status = emu::WaitEmulated(pid);
+  ASSERT_TRUE(away);
+  EXPECT_EQ(status, 0);
+  const auto printer = bus_->State(0);
+  EXPECT_EQ(printer.status, "C0");
+  EXPECT_EQ(printer.received, data_.size());
+  EXPECT_EQ(printer.sha256, Sha256(data_));
 }
 
 TEST_F(EmulatedUpdate, ListsThePrintersOfTheFamilyAndTouchesNone) {

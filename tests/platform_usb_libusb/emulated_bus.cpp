@@ -135,6 +135,7 @@ struct Device {
 struct Bus::Impl {
   UMockdevTestbed* testbed = nullptr;
   std::mutex lock;
+  std::condition_variable changed;  // after every request
   std::vector<std::unique_ptr<Device>> devices;
 
   void Attach(Device& d);
@@ -145,7 +146,9 @@ namespace {
 gboolean OnIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user) {
   auto* d = static_cast<Device*>(user);
   std::lock_guard guard(d->bus->lock);
-  return d->Handle(client);
+  const gboolean handled = d->Handle(client);
+  d->bus->changed.notify_all();
+  return handled;
 }
 
 void Finish(Device& d, Urb urb, int status, int actual) {
@@ -244,7 +247,7 @@ gboolean Device::Handle(UMockdevIoctlClient* client) {
   // URBs that ended stay reapable after an unplug; everything else fails.
   if (request == USBDEVFS_REAPURB || request == USBDEVFS_REAPURBNDELAY) {
     if (finished.empty()) {
-      umockdev_ioctl_client_complete(client, -1, unplugged ? ENODEV : EAGAIN);
+      umockdev_ioctl_client_complete(client, -1, unplugged || !printer->OnBus() ? ENODEV : EAGAIN);
       return TRUE;
     }
     Urb urb = finished.front();
@@ -278,7 +281,7 @@ gboolean Device::Handle(UMockdevIoctlClient* client) {
     umockdev_ioctl_client_complete(client, -1, EINVAL);
     return TRUE;
   }
-  if (unplugged) {
+  if (unplugged || !printer->OnBus()) {
     umockdev_ioctl_client_complete(client, -1, ENODEV);
     return TRUE;
   }
@@ -458,8 +461,23 @@ void Bus::Replug(std::size_t index, std::uint8_t newAddress) {
     std::lock_guard guard(impl_->lock);
     d.spec.address = newAddress;
     d.unplugged = false;
+    // What the old connection left unreaped is gone with it.
+    for (auto& u : d.held) umockdev_ioctl_data_unref(u.data);
+    for (auto& u : d.finished) umockdev_ioctl_data_unref(u.data);
+    d.held.clear();
+    d.finished.clear();
+    d.claimed.clear();
   }
   impl_->Attach(d);
+}
+
+bool Bus::WaitUntilAway(std::size_t index, std::chrono::milliseconds timeout) {
+  std::unique_lock guard(impl_->lock);
+  Device& d = *impl_->devices.at(index);
+  return impl_->changed.wait_for(guard, timeout, [&] {
+    d.printer->Advance(Now());
+    return !d.printer->OnBus();
+  });
 }
 
 PrinterState Bus::State(std::size_t index) {

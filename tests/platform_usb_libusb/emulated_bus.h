@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <condition_variable>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,10 @@ class Bus {
   void Replug(std::size_t index, std::uint8_t newAddress);
 
   PrinterState State(std::size_t index);
+
+  // Waits (sleeping, at most `timeout`) until the printer has left the bus by itself, as
+  // during a mode shift that re-enumerates it; false when it has not.
+  bool WaitUntilAway(std::size_t index, std::chrono::milliseconds timeout);
 
   struct Impl;
 
