@@ -29,7 +29,9 @@ namespace fs = std::filesystem;
 using Seconds = std::chrono::duration<double>;
 
 constexpr int kChunk = 32768;
-constexpr std::uint16_t kWriterProduct = 0x0999;  // the writer's printer; the program's is 0x0107
+// The writers' printers; the program's is 0x0107.
+constexpr std::uint16_t kWriterProduct = 0x0999;
+constexpr std::uint16_t kPollingWriterProduct = 0x0998;
 constexpr double kTarget = 0.9;
 
 emu::PrinterSpec PrinterFor(std::uint16_t product, const char* status, std::uint64_t bytes, std::uint8_t address) {
@@ -49,11 +51,14 @@ emu::PrinterSpec PrinterFor(std::uint16_t product, const char* status, std::uint
 
 void LIBUSB_CALL Done(libusb_transfer* t) { *static_cast<int*>(t->user_data) = 1; }
 
-// The minimal writer: open, claim, one asynchronous 32 KiB transfer at a time.
-bool MinimalWriter(const std::vector<std::uint8_t>& data) {
+// The minimal writer: open, claim, one asynchronous 32 KiB transfer at a time. With
+// `poll`, it also reads the device ID after every chunk, as the program's transfer does,
+// so that the two move the same traffic.
+bool MinimalWriter(const std::vector<std::uint8_t>& data, bool poll) {
   libusb_context* ctx = nullptr;
   if (libusb_init(&ctx) != LIBUSB_SUCCESS) return false;
-  libusb_device_handle* h = libusb_open_device_with_vid_pid(ctx, 0x7B2D, kWriterProduct);
+  libusb_device_handle* h =
+      libusb_open_device_with_vid_pid(ctx, 0x7B2D, poll ? kPollingWriterProduct : kWriterProduct);
   bool ok = h && libusb_claim_interface(h, 0) == LIBUSB_SUCCESS;
   libusb_transfer* t = libusb_alloc_transfer(0);
   for (std::size_t sent = 0; ok && sent < data.size();) {
@@ -64,6 +69,8 @@ bool MinimalWriter(const std::vector<std::uint8_t>& data) {
     while (ok && !completed) libusb_handle_events_completed(ctx, &completed);
     ok = ok && t->status == LIBUSB_TRANSFER_COMPLETED && t->actual_length == n;
     sent += std::size_t(n);
+    unsigned char id[256];
+    if (ok && poll) ok = libusb_control_transfer(h, 0xA1, 0, 0, 0, id, sizeof id, 10000) > 2;
   }
   libusb_free_transfer(t);
   if (h) {
@@ -85,7 +92,9 @@ int main(int argc, char** argv) {
   }
   const std::size_t mib = argc > 2 ? std::size_t(std::atoi(argv[2])) : 32;
   const std::size_t size = mib << 20;
-  if (std::string(argv[1]) == "--writer") return MinimalWriter(mkrom::PatternData(size)) ? 0 : 1;
+  const std::string mode = argv[1];
+  if (mode == "--writer" || mode == "--polling-writer")
+    return MinimalWriter(mkrom::PatternData(size), mode == "--polling-writer") ? 0 : 1;
   auto bus = emu::Bus::Create();
   if (!bus) {
     std::fprintf(stderr, "libusb_bench: umockdev's preload library is not active\n");
@@ -94,6 +103,7 @@ int main(int argc, char** argv) {
   const std::vector<std::uint8_t> data = mkrom::PatternData(size);
   const std::size_t writer = bus->Add(PrinterFor(kWriterProduct, "80", size, 2));
   const std::size_t program = bus->Add(PrinterFor(0x0107, "10", size, 3));
+  const std::size_t pollingWriter = bus->Add(PrinterFor(kPollingWriterProduct, "80", size, 4));
 
   const fs::path dir = fs::temp_directory_path() / ("libusb_bench_" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -114,13 +124,15 @@ int main(int argc, char** argv) {
   std::printf("libusb path: %zu MiB of firmware data in 32 KiB transfers through the emulated printer\n", mib);
   std::fflush(stdout);
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const bool wrote = emu::RunEmulated({self, "--writer", std::to_string(mib)}) == 0;
+  const bool wrote = emu::RunEmulated({self, "--writer", std::to_string(mib)}) == 0 &&
+                     emu::RunEmulated({self, "--polling-writer", std::to_string(mib)}) == 0;
   const int status = emu::RunEmulated({argv[1], "--bundle", (dir / "flushutil").string(), "--headless", "--yes"});
   fs::remove_all(dir);
 
   const auto w = bus->State(writer);
+  const auto pw = bus->State(pollingWriter);
   const auto p = bus->State(program);
-  if (!wrote || w.received != size) {
+  if (!wrote || w.received != size || pw.received != size) {
     std::fprintf(stderr, "libusb_bench: the minimal writer did not deliver the data\n");
     return 1;
   }
@@ -129,15 +141,20 @@ int main(int argc, char** argv) {
                  static_cast<unsigned long long>(p.received));
     return 1;
   }
-  const double tw = Span(w), tp = Span(p);
+  const double tw = Span(w), tpw = Span(pw), tp = Span(p);
   const double mb = double(size - kChunk) / 1e6;  // the span covers all but the first transfer
-  std::printf("  minimal libusb writer    %.3f s  %6.1f MB/s\n", tw, mb / tw);
-  std::printf("  flushutil transfer phase %.3f s  %6.1f MB/s\n", tp, mb / tp);
   const double chunks = double((size + kChunk - 1) / kChunk);
-  std::printf("  usbfs requests per chunk: writer %.1f, flushutil %.1f (its whole run)\n",
-              double(w.requests) / chunks, double(p.requests) / chunks);
+  auto line = [&](const char* what, double t, const emu::PrinterState& s) {
+    std::printf("  %-38s %.3f s  %6.1f MB/s  %.1f usbfs requests per chunk\n", what, t, mb / t,
+                double(s.requests) / chunks);
+  };
+  line("minimal libusb writer", tw, w);
+  line("minimal writer + device ID per chunk", tpw, pw);
+  line("flushutil transfer phase (whole run)", tp, p);
   const double ratio = tw / tp;
-  std::printf("  ratio flushutil/writer   %.2f  (target >= %.2f: %s)\n", ratio, kTarget,
+  std::printf("  ratio flushutil/writer                 %.2f  (target >= %.2f: %s)\n", ratio, kTarget,
               ratio >= kTarget ? "met" : "NOT met");
+  std::printf("  ratio flushutil/writer with device ID  %.2f  (the same traffic: the overhead of our own path)\n",
+              tpw / tp);
   return 0;
 }
