@@ -21,6 +21,7 @@ int Run(std::span<const std::string_view> args, const Services& services, std::F
     std::fprintf(out, "flushutil %.*s\n", int(services.version.size()), services.version.data());
     return 0;
   }
+  if (line.options.list && services.list) return services.list(line.options, out, err);
   for (const auto& start : services.starts) {
     if (const StartError error = start(line.options)) {
       std::fprintf(err, "flushutil: %s\n", error->c_str());

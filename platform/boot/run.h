@@ -17,6 +17,8 @@ struct Services {
   // Started in this order; the first error ends the run with status 2.
   std::vector<Start> starts;
   std::function<void()> runSystem;
+  // --list: runs instead of the starts and the system; its result is the exit status.
+  std::function<int(const Options&, std::FILE* out, std::FILE* err)> list;
   std::function<bool()> stopAlertShown;
   std::function<void(int)> writeExit;
   std::string_view version;

@@ -54,6 +54,8 @@ struct DeviceInfo {
   UInt8 configurationValue = 1;
   std::vector<Interface> interfaces;
   std::string label;  // a short name for transcripts (the serial number when known)
+  UInt8 bus = 0;      // where the device sits on a real bus (0 when there is none)
+  UInt8 address = 0;
 };
 
 struct Setup {
@@ -114,5 +116,11 @@ std::unique_ptr<Host> UseHost(std::unique_ptr<Host> host);
 
 // A backend with no devices: the whole seam at a glance.
 std::unique_ptr<Host> MakeNullHost();
+
+// Makes the backend for real printers; null, with *error set, when it cannot start.
+using HostMaker = std::unique_ptr<Host> (*)(std::string* error);
+// Registered by the program's entry, the only place that links the real backend;
+// plat::StartUsb uses it when --simulate is absent.
+void SetRealHostMaker(HostMaker maker);
 
 }  // namespace plat::usb

@@ -18,10 +18,24 @@ std::string BundlePath(const Options& options) {
   return ec ? std::string() : exe.string();
 }
 
+usb::HostMaker& RealHostMaker() {
+  static usb::HostMaker maker = nullptr;
+  return maker;
+}
+
 }  // namespace
 
+void usb::SetRealHostMaker(HostMaker maker) { RealHostMaker() = maker; }
+
 StartError StartUsb(const Options& options) {
-  if (!options.simulate) return std::string("real printers need the libusb backend");
+  if (!options.simulate) {
+    if (!RealHostMaker()) return std::string("real printers need the libusb backend");
+    std::string error;
+    auto host = RealHostMaker()(&error);
+    if (!host) return error;
+    usb::UseHost(std::move(host));
+    return std::nullopt;
+  }
   const sim::FirmwareFacts facts = sim::ReadFirmwareFacts(BundlePath(options));
   sim::Scenario scenario;
   if (options.scenario) {

@@ -1,0 +1,128 @@
+#include "platform/usb/list.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/iokit.h"
+
+namespace plat::usb {
+namespace {
+
+// The printer family's vendor ID.
+constexpr UInt16 kVendor = 0x7B2D;
+// Control requests of the listing: a short wait, as nothing depends on them.
+constexpr UInt32 kTimeoutMs = 2000;
+// The USB printer class: the interface that answers GET_DEVICE_ID.
+constexpr UInt8 kPrinterClass = 7;
+// US English, the language of string descriptors that printers ship.
+constexpr UInt16 kLanguage = 0x0409;
+
+const char* Problem(IOReturn status) {
+  switch (status) {
+    case kIOReturnExclusiveAccess: return "in use by another program";
+    case kIOReturnNotPermitted: return "no permission";
+    case kIOReturnNoDevice: return "left the bus";
+    default: return "does not answer";
+  }
+}
+
+std::string ReadSerial(Host& host, Handle handle, UInt8 index) {
+  if (index == 0) return {};
+  std::array<UInt8, 256> d{};
+  UInt32 got = 0;
+  const Setup setup{0x80, 6, UInt16(0x0300 | index), kLanguage, UInt16(d.size() - 1)};
+  if (host.Control(handle, setup, d.data(), &got, kTimeoutMs) != kIOReturnSuccess || got < 2) return {};
+  const std::size_t length = std::min<std::size_t>(std::min<std::size_t>(d[0], got), d.size());
+  std::string out;
+  // UTF-16 code units, least significant byte first; only ASCII is shown as it is.
+  for (std::size_t i = 2; i + 1 < length; i += 2) {
+    const unsigned unit = d[i] | (unsigned(d[i + 1]) << 8);
+    out.push_back(unit >= 0x20 && unit < 0x7F ? char(unit) : '?');
+  }
+  return out;
+}
+
+std::string ReadDeviceId(Host& host, Handle handle, const DeviceInfo& info) {
+  for (const Interface& intf : info.interfaces) {
+    if (intf.alternates.empty() || intf.alternates.front().interfaceClass != kPrinterClass) continue;
+    std::array<UInt8, 1024> reply{};
+    UInt32 got = 0;
+    const UInt8 config = info.configurationValue ? UInt8(info.configurationValue - 1) : 0;
+    const Setup setup{0xA1, 0, config, UInt16(intf.number << 8 | intf.alternates.front().number),
+                      UInt16(reply.size())};
+    if (host.Control(handle, setup, reply.data(), &got, kTimeoutMs) != kIOReturnSuccess || got < 2)
+      return {};
+    // Two length bytes, most significant first, that count themselves.
+    const std::size_t length = std::min<std::size_t>((std::size_t(reply[0]) << 8) | reply[1], got);
+    if (length <= 2) return {};
+    return std::string(reinterpret_cast<const char*>(reply.data()) + 2, length - 2);
+  }
+  return {};
+}
+
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) out.push_back(c >= 0x20 && c < 0x7F && c != '"' ? char(c) : '?');
+  return out;
+}
+
+}  // namespace
+
+std::string DeviceIdValue(const std::string& text, const std::string& key) {
+  // Keys stand at the start of the text or after a ";".
+  const std::string wanted = key + ":";
+  for (std::size_t at = 0; at < text.size();) {
+    if (text.compare(at, wanted.size(), wanted) == 0) {
+      const std::size_t from = at + wanted.size();
+      const std::size_t end = text.find(';', from);
+      return text.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    }
+    const std::size_t next = text.find(';', at);
+    if (next == std::string::npos) break;
+    at = next + 1;
+  }
+  return {};
+}
+
+std::vector<ListedPrinter> ListPrinters(Host& host) {
+  std::vector<ListedPrinter> out;
+  for (const DeviceInfo& info : host.ListDevices()) {
+    if (info.vendor != kVendor) continue;
+    ListedPrinter p;
+    p.bus = info.bus;
+    p.address = info.address;
+    p.product = info.product;
+    Handle handle = 0;
+    const IOReturn status = host.Open(info.id, false, &handle);
+    if (status != kIOReturnSuccess) {
+      p.problem = Problem(status);
+      out.push_back(std::move(p));
+      continue;
+    }
+    p.serial = ReadSerial(host, handle, info.serialIndex);
+    const std::string id = ReadDeviceId(host, handle, info);
+    host.Close(handle);
+    if (id.empty()) p.problem = "no device ID";
+    p.model = DeviceIdValue(id, "MDL");
+    p.version = DeviceIdValue(id, "VER");
+    p.status = DeviceIdValue(id, "STA");
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+int WritePrinterList(const std::vector<ListedPrinter>& printers, std::FILE* out) {
+  if (printers.empty()) std::fputs("No printer of vendor 0x7b2d found.\n", out);
+  for (const ListedPrinter& p : printers) {
+    std::fprintf(out, "Found printer: [7b2d:%04x] bus=%03u address=%03u serial=\"%s\"",
+                 unsigned(p.product), unsigned(p.bus), unsigned(p.address), Printable(p.serial).c_str());
+    if (p.problem.empty() || p.problem == "no device ID")
+      std::fprintf(out, " model=\"%s\" version=\"%s\" status=\"%s\"", Printable(p.model).c_str(),
+                   Printable(p.version).c_str(), Printable(p.status).c_str());
+    if (!p.problem.empty()) std::fprintf(out, " (%s)", p.problem.c_str());
+    std::fputc('\n', out);
+  }
+  return 0;
+}
+
+}  // namespace plat::usb

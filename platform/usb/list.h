@@ -1,0 +1,34 @@
+// --list: the printers of the family on the installed USB host, one line each.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/usb/host.h"
+
+namespace plat::usb {
+
+// What --list shows of one printer. A field that could not be read is empty.
+struct ListedPrinter {
+  UInt8 bus = 0;
+  UInt8 address = 0;
+  UInt16 product = 0;
+  std::string serial;
+  std::string model;
+  std::string version;
+  std::string status;
+  std::string problem;  // why the printer could not be asked, or empty
+};
+
+// The printers of vendor 0x7B2D on `host`, in bus order. Each is opened, asked for its
+// serial number and device ID, and closed again.
+std::vector<ListedPrinter> ListPrinters(Host& host);
+
+// Writes the list to `out` (a line saying so when there is none). Returns 0.
+int WritePrinterList(const std::vector<ListedPrinter>& printers, std::FILE* out);
+
+// The value of `key` ("MDL", "VER", "STA", ...) in a device-ID text, or empty.
+std::string DeviceIdValue(const std::string& text, const std::string& key);
+
+}  // namespace plat::usb
