@@ -1,6 +1,5 @@
 // Updates that fail or are given up, through the real program: the alert that shows, the
 // state the dialog returns to, and what the printer and the port are left with.
-#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +50,7 @@ TEST(WaitForUpdateMode, APrinterThatNeverAnswersFailsAtTheThirdPoll) {
   ExpectStopAlert(o, kErrPrinterMode);
   ExpectBackAtReady(o);
   // Gone from the bus, the printer sees no poll: only identification and mode shift.
-  EXPECT_TRUE(std::regex_match(o.Traffic(), std::regex("D I Q i d D I Q W83 W35 i d"))) << o.Traffic();
+  EXPECT_TRUE(TrafficMatches(o.Traffic(), "D I Q i d D I Q W83 W35 i d")) << o.Traffic();
   // Polls at the first delay and two intervals after it, each strictly longer than its
   // constant: the third shows the alert.
   const auto closes = DeviceTicks(o, "close");
@@ -96,20 +95,20 @@ TEST(UpdateFailure, EndsTheRunWithItsAlertAndReleasesThePort) {
     bool replaceFirmware;
     UInt32 code;
     std::size_t received;       // firmware bytes the printer got
-    const char* trafficEnd;     // how the link traffic ends
+    const char* traffic;        // the link traffic, or how it ends
   } cases[] = {
       {"status 90 after chunk 2", "status_90_after_chunk_2.json", "", false, kErrTransfer, 2 * 32768,
-       "D I W32768 Q W32768 Q i d$"},
+       "... D I W32768 Q W32768 Q i d"},
       {"unplugged mid-transfer", "unplugged_mid_transfer.json", "", false, kErrTransfer, 50000,
-       "D I W32768 Q W32768! i d$"},
+       "... D I W32768 Q W32768! i d"},
       {"a second printer plugged in before the confirmation", "second_printer_plugged_in.json",
-       kConfirmAfterAWhile, false, kErrManyPrinters, 0, "^D I Q i d$"},
+       kConfirmAfterAWhile, false, kErrManyPrinters, 0, "D I Q i d"},
       {"the firmware file replaced by one of another size", "healthy.json",
-       kReplaceFirmwareThenConfirm, true, kErrRomFileData, 0, "W83 W35 i d (D I Q i d )+D I i d$"},
+       kReplaceFirmwareThenConfirm, true, kErrRomFileData, 0, "... W83 W35 i d (D I Q i d)+ D I i d"},
       {"a printer that never answers again after the transfer", "silent_rewrite_forever.json", "", false,
-       kErrRewrite, 126976, "W28672 Q (Q! )+Q! i d$"},
+       kErrRewrite, 126976, "... W28672 Q (Q!)+ i d"},
       {"a printer that reports 90 after a silent rewrite", "silent_rewrite_then_90.json", "", false,
-       kErrRewrite, 126976, "W28672 Q (Q! )+(Q )+i d$"},
+       kErrRewrite, 126976, "... W28672 Q (Q!)+ (Q)+ i d"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -122,7 +121,7 @@ TEST(UpdateFailure, EndsTheRunWithItsAlertAndReleasesThePort) {
     }
     const Outcome o = RunProgram(how);
     ExpectStopAlert(o, c.code);
-    EXPECT_TRUE(std::regex_search(o.Traffic(), std::regex(c.trafficEnd))) << o.Traffic();
+    EXPECT_TRUE(TrafficMatches(o.Traffic(), c.traffic)) << o.Traffic();
     EXPECT_EQ(o.Printer(0)["received"], c.received);
     EXPECT_EQ(o.Printer(0)["sha256"], Sha256(mkrom::PatternData(c.received)));
     // Nothing moves on the link after the alert, and the port was closed before it.
@@ -196,7 +195,7 @@ TEST(QuitDuringTransfer, ReleasesThePortAndSendsNothingMore) {
   EXPECT_LT(received, how.firmware.dataSize);
   EXPECT_EQ(received % 32768, 0u);
   // The port, open for the transfer, is closed after the quit and before the exit.
-  EXPECT_TRUE(std::regex_search(o.Traffic(), std::regex("W32768 Q i d$"))) << o.Traffic();
+  EXPECT_TRUE(TrafficMatches(o.Traffic(), "... W32768 Q i d")) << o.Traffic();
   EXPECT_GE(o.Usb().back()["tick"].get<std::uint32_t>(), quitTick);
   EXPECT_EQ(DeviceTicks(o, "open").size(), DeviceTicks(o, "close").size());
   EXPECT_EQ(o.Exit()["status"], 0);

@@ -6,6 +6,7 @@
 
 #include <openssl/evp.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -178,6 +179,83 @@ std::string ChunkTraffic(std::size_t dataSize) {
   for (std::size_t sent = 0; sent < dataSize; sent += kChunk)
     s += "W" + std::to_string(std::min(kChunk, dataSize - sent)) + " Q ";
   return s;
+}
+
+namespace {
+
+std::vector<std::string> Split(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// One element of a pattern: a run of tokens, repeated between `least` and `most` times.
+struct Element {
+  std::vector<std::string> tokens;
+  std::size_t least = 1, most = 1;
+};
+
+std::vector<Element> ParsePattern(const std::vector<std::string>& words) {
+  std::vector<Element> out;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    std::string w = words[i];
+    if (w.front() != '(') {
+      out.push_back({{w}});
+      continue;
+    }
+    Element e;
+    w.erase(0, 1);
+    for (;; w = words.at(++i)) {
+      const std::size_t close = w.find(')');
+      if (close == std::string::npos) {
+        e.tokens.push_back(w);
+        continue;
+      }
+      if (close) e.tokens.push_back(w.substr(0, close));
+      const std::string q = w.substr(close + 1);
+      if (q == "?") e.least = 0;
+      if (q == "*") e.least = 0, e.most = SIZE_MAX;
+      if (q == "+") e.most = SIZE_MAX;
+      break;
+    }
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+// Whether elements[k..] match tokens[pos..] to the end. The depth is the number of
+// elements; repetitions are walked in a loop.
+bool MatchFrom(const std::vector<Element>& elements, std::size_t k, const std::vector<std::string>& tokens,
+               std::size_t pos) {
+  if (k == elements.size()) return pos == tokens.size();
+  const Element& e = elements[k];
+  std::vector<std::size_t> ends{pos};  // where 0, 1, 2... repetitions end
+  while (ends.size() - 1 < e.most) {
+    std::size_t p = ends.back();
+    bool ok = p + e.tokens.size() <= tokens.size();
+    for (std::size_t t = 0; ok && t < e.tokens.size(); ++t) ok = tokens[p + t] == e.tokens[t];
+    if (!ok) break;
+    ends.push_back(p + e.tokens.size());
+  }
+  for (std::size_t n = ends.size(); n-- > e.least;)
+    if (MatchFrom(elements, k + 1, tokens, ends[n])) return true;
+  return false;
+}
+
+}  // namespace
+
+bool TrafficMatches(const std::string& traffic, const std::string& pattern) {
+  auto words = Split(pattern);
+  const bool suffix = !words.empty() && words.front() == "...";
+  if (suffix) words.erase(words.begin());
+  const auto elements = ParsePattern(words);
+  const auto tokens = Split(traffic);
+  for (std::size_t start = 0; start <= tokens.size(); ++start) {
+    if (MatchFrom(elements, 0, tokens, start)) return true;
+    if (!suffix) break;
+  }
+  return false;
 }
 
 std::string Sha256(const std::vector<std::uint8_t>& bytes) {

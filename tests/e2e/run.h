@@ -72,6 +72,12 @@ Outcome RunArgs(const std::vector<std::string>& args, const std::string& transcr
 // write per chunk, each followed by a device-ID read ("W32768 Q W1000 Q ").
 std::string ChunkTraffic(std::size_t dataSize);
 
+// Whether link traffic (Outcome::Traffic) matches a pattern of tokens separated by spaces,
+// as a whole. A group "(A B)" may be followed by "?", "*" or "+"; a pattern that starts
+// with "..." matches the end of the traffic. "D I Q i d (D I Q i d)+ ... " style patterns
+// read as the expected conversation on the link.
+bool TrafficMatches(const std::string& traffic, const std::string& pattern);
+
 // SHA-256 of bytes, in lower-case hexadecimal.
 std::string Sha256(const std::vector<std::uint8_t>& bytes);
 

@@ -1,7 +1,6 @@
 // Whole updates that succeed, through the real program: what crosses the link, what the
 // printer received, what the progress bars showed and how the wait for the rewrite ended.
 #include <fstream>
-#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -22,8 +21,8 @@ constexpr std::int16_t kCompletionIndex = 20;
 // of which finds update mode; the transfer over a port that stays open; the rewrite wait's
 // device-ID reads and the last one, after which the port is closed.
 std::string SuccessTraffic(bool blocks, std::size_t dataSize) {
-  return "^D I Q i d D I Q " + std::string(blocks ? "W83 W35 " : "") + "i d (D I Q i d )+D I " +
-         ChunkTraffic(dataSize) + "(Q )*Q i d$";
+  return "D I Q i d D I Q " + std::string(blocks ? "W83 W35 " : "") + "i d (D I Q i d)+ D I " +
+         ChunkTraffic(dataSize) + "(Q)* Q i d";
 }
 
 std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& data, std::size_t from, std::size_t n) {
@@ -40,8 +39,7 @@ void ExpectUpdated(const Outcome& o, const std::vector<std::uint8_t>& data, bool
   EXPECT_EQ(alerts[0]["type"], "note");
   EXPECT_EQ(alerts[0]["list"], kCompletionList);
   EXPECT_EQ(alerts[0]["index"], kCompletionIndex);
-  EXPECT_TRUE(std::regex_search(o.Traffic(), std::regex(SuccessTraffic(blocks, data.size()))))
-      << o.Traffic();
+  EXPECT_TRUE(TrafficMatches(o.Traffic(), SuccessTraffic(blocks, data.size()))) << o.Traffic();
   const auto writes = o.Usb("write");
   const auto firmware = o.FirmwareWrites();
   ASSERT_EQ(writes.size() - firmware.size(), blocks ? 2u : 0u);
@@ -66,6 +64,28 @@ void ExpectUpdated(const Outcome& o, const std::vector<std::uint8_t>& data, bool
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(TrafficPattern, MatchesTheWholeConversationOrItsEnd) {
+  struct Case {
+    const char* traffic;
+    const char* pattern;
+    bool matches;
+  } cases[] = {
+      {"D I Q i d", "D I Q i d", true},
+      {"D I Q i d", "D I Q i", false},
+      {"D I Q i d D I Q i d", "(D I Q i d)+", true},
+      {"D I Q i d D I Q", "(D I Q i d)+", false},
+      {"D I W83 W35 i d", "D I (W83 W35)? i d", true},
+      {"D I i d", "D I (W83 W35)? i d", true},
+      {"D I W83 i d", "D I (W83 W35)? i d", false},
+      {"W1 Q Q! Q! Q i d", "... W1 Q (Q!)+ (Q)+ i d", true},
+      {"W1 Q Q Q! i d", "... W1 Q (Q!)+ (Q)+ i d", false},
+      {"Q Q Q", "(Q)* Q", true},
+      {"", "(Q)*", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TrafficMatches(c.traffic, c.pattern), c.matches) << c.traffic << " ~ " << c.pattern;
 }
 
 TEST(WholeUpdate, SampleFirmwareReachesThePrinterByteForByte) {
