@@ -196,7 +196,7 @@ def main():
         for name, ratio, target, note in figure(args):
             ok = ratio <= target
             missed += not ok
-            print(f"{name:58} {ratio:7.3f} {'<=' if ok else '> '}{target:6.3f}  {note}", flush=True)
+            print(f"{name:58} {ratio:7.4f} {'<=' if ok else '> '}{target:6.3f}  {note}", flush=True)
     return 1 if missed else 0
 
 
