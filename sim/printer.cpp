@@ -59,6 +59,7 @@ Printer::Printer(PrinterConfig config)
       status_(config_.status),
       version_(config_.version),
       heldLeft_(config_.heldForOpens),
+      waitingToArrive_(config_.plugInAfterMs.has_value()),
       hash_(std::make_unique<Hash>()) {
   if (config_.interfaces.empty()) config_.interfaces = DefaultInterfaces();
 }
@@ -66,10 +67,12 @@ Printer::Printer(PrinterConfig config)
 Printer::~Printer() = default;
 
 void Printer::Advance(Micros now) {
+  if (waitingToArrive_ && now >= Micros(std::int64_t(*config_.plugInAfterMs) * 1000)) waitingToArrive_ = false;
   if (shiftDue_ && now >= *shiftDue_) {
     shiftDue_.reset();
     status_ = "80";
   }
+  if (rewriteStart_ && now >= *rewriteStart_) rewriteStart_.reset();
   if (rewriteDue_ && now >= *rewriteDue_) {
     rewriteDue_.reset();
     status_ = config_.endStatus;
@@ -78,7 +81,7 @@ void Printer::Advance(Micros now) {
 }
 
 bool Printer::OnBus() const {
-  return !config_.absent && !unplugged_ && !(shiftDue_ && config_.goneDuringModeShift);
+  return !config_.absent && !unplugged_ && !waitingToArrive_ && !(shiftDue_ && config_.goneDuringModeShift);
 }
 
 IOReturn Printer::TryOpen(bool seize) {
@@ -95,7 +98,7 @@ IOReturn Printer::TryOpen(bool seize) {
 
 std::optional<std::vector<UInt8>> Printer::DeviceIdReply() const {
   std::string sta = status_;
-  if (rewriteDue_) {
+  if (rewriteDue_ && !rewriteStart_) {
     if (!config_.answersDuringRewrite) return std::nullopt;
     sta = config_.rewriteStatus;
   }
@@ -135,7 +138,9 @@ bool Printer::RefuseNextWrite() {
 }
 
 void Printer::StartRewrite(Micros at) {
-  rewriteDue_ = at + Micros(std::int64_t(config_.rewriteMs) * 1000);
+  const Micros start = at + Micros(std::int64_t(config_.rewriteDelayMs) * 1000);
+  if (config_.rewriteDelayMs) rewriteStart_ = start;
+  rewriteDue_ = start + Micros(std::int64_t(config_.rewriteMs) * 1000);
 }
 
 WriteOutcome Printer::Receive(const UInt8* data, UInt32 length, Micros now,

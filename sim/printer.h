@@ -43,6 +43,7 @@ struct PrinterConfig {
   std::vector<plat::usb::Interface> interfaces;
 
   bool absent = false;
+  std::optional<std::uint64_t> plugInAfterMs;  // off the bus until this long after the start
   std::uint32_t heldForOpens = 0;
   bool yieldsToSeize = false;
   ControlFault failControl = ControlFault::None;
@@ -50,6 +51,7 @@ struct PrinterConfig {
   bool goneDuringModeShift = false;
   std::optional<std::uint64_t> firmwareBytes;
   std::uint32_t rewriteMs = 30000;
+  std::uint32_t rewriteDelayMs = 0;  // from the last firmware byte to the rewrite's start
   bool answersDuringRewrite = true;
   std::string rewriteStatus = "80";
   std::string endStatus = "C0";
@@ -125,9 +127,11 @@ class Printer {
   std::uint32_t heldLeft_;
   std::uint32_t generation_ = 0;
   bool unplugged_ = false;
+  bool waitingToArrive_ = false;
   bool block1Seen_ = false;
   std::optional<Micros> shiftDue_;
   std::optional<Micros> rewriteDue_;
+  std::optional<Micros> rewriteStart_;  // still answering in update mode until then
   std::uint64_t received_ = 0;
   std::uint64_t chunks_ = 0;
   std::uint64_t writes_ = 0;

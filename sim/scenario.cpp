@@ -158,8 +158,8 @@ PrinterConfig ParsePrinter(const json& v, const std::string& path, std::size_t i
   auto count = [](std::uint64_t& out) {
     return [&out](const json& x, const std::string& p) { out = Number(x, p, 0, UINT64_MAX >> 1); };
   };
-  std::uint64_t firmwareBytes = 0, failAfterChunk = 0, unplugAfter = 0;
-  bool haveFirmwareBytes = false, haveFailAfter = false, haveUnplug = false;
+  std::uint64_t firmwareBytes = 0, failAfterChunk = 0, unplugAfter = 0, plugInAfter = 0;
+  bool haveFirmwareBytes = false, haveFailAfter = false, haveUnplug = false, havePlugIn = false;
   Fields(
       v, path,
       {{"vendor", [&](auto& x, auto& p) { c.vendor = UInt16(Number(x, p, 0, 0xFFFF)); }},
@@ -184,6 +184,7 @@ PrinterConfig ParsePrinter(const json& v, const std::string& path, std::size_t i
           if (c.interfaces.empty()) Fail(p, "expected at least one interface");
         }},
        {"absent", [&](auto& x, auto& p) { c.absent = Flag(x, p); }},
+       {"plugInAfterMs", [&](auto& x, auto& p) { plugInAfter = Number(x, p, 0, 86400000); havePlugIn = true; }},
        {"heldForOpens", [&](auto& x, auto& p) { c.heldForOpens = std::uint32_t(Number(x, p, 0, 1000000)); }},
        {"yieldsToSeize", [&](auto& x, auto& p) { c.yieldsToSeize = Flag(x, p); }},
        {"failControl", [&](auto& x, auto& p) {
@@ -197,6 +198,7 @@ PrinterConfig ParsePrinter(const json& v, const std::string& path, std::size_t i
        {"goneDuringModeShift", [&](auto& x, auto& p) { c.goneDuringModeShift = Flag(x, p); }},
        {"firmwareBytes", [&](auto& x, auto& p) { count(firmwareBytes)(x, p); haveFirmwareBytes = true; }},
        {"rewriteMs", [&](auto& x, auto& p) { c.rewriteMs = std::uint32_t(Number(x, p, 0, 86400000)); }},
+       {"rewriteDelayMs", [&](auto& x, auto& p) { c.rewriteDelayMs = std::uint32_t(Number(x, p, 0, 86400000)); }},
        {"answersDuringRewrite", [&](auto& x, auto& p) { c.answersDuringRewrite = Flag(x, p); }},
        {"rewriteStatus", [&](auto& x, auto& p) { c.rewriteStatus = Text(x, p); }},
        {"endStatus", [&](auto& x, auto& p) { c.endStatus = Text(x, p); }},
@@ -218,6 +220,7 @@ PrinterConfig ParsePrinter(const json& v, const std::string& path, std::size_t i
   if (haveFirmwareBytes) c.firmwareBytes = firmwareBytes;
   if (haveFailAfter) c.failAfterChunk = failAfterChunk;
   if (haveUnplug) c.unplugAfterBytes = unplugAfter;
+  if (havePlugIn) c.plugInAfterMs = plugInAfter;
   if (c.interfaces.empty()) c.interfaces = DefaultInterfaces();
   return c;
 }

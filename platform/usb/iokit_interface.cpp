@@ -2,6 +2,7 @@
 // numbers, alternate settings, pipe properties, control requests, and bulk-out writes
 // whose completions come through the interface's run-loop source.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <openssl/evp.h>
@@ -196,27 +197,40 @@ IOReturn WritePipeAsyncTO(void* self, UInt8 pipeRef, void* buf, UInt32 size, UIn
   else if (!ep || ep->transferType != kUSBBulk || (ep->address & 0x80) || (!buf && size))
     status = kIOReturnBadArgument;
 
-  nlohmann::json event = {{"op", "write"},
-                          {"device", st.core->info.label},
-                          {"pipe", pipeRef},
-                          {"length", size}};
-  if (transcript::IsOpen()) event["sha256"] = Sha256Hex(buf, buf ? size : 0);
+  // The event is shared with the completion. The bytes' hash is taken once the write is
+  // on its way, so that hashing overlaps the link's time instead of delaying every chunk.
+  struct Pending {
+    nlohmann::json event;
+    const void* buf;
+    UInt32 size;
+    void Hash() {
+      if (transcript::IsOpen() && !event.contains("sha256")) event["sha256"] = Sha256Hex(buf, buf ? size : 0);
+    }
+  };
+  auto pending = std::make_shared<Pending>(Pending{
+      {{"op", "write"}, {"device", st.core->info.label}, {"pipe", pipeRef}, {"length", size}}, buf, size});
   if (status == kIOReturnSuccess) {
-    auto done = [callback, refcon, event](IOReturn result, UInt32 transferred) mutable {
-      event["status"] = UInt32(result);
-      event["transferred"] = transferred;
-      Log(std::move(event));
+    // The caller keeps the buffer until the completion has run.
+    auto done = [callback, refcon, pending](IOReturn result, UInt32 transferred) {
+      pending->Hash();
+      pending->event["status"] = UInt32(result);
+      pending->event["transferred"] = transferred;
+      Log(std::move(pending->event));
       pacing::RequestPromptNullEvent();
       if (callback)
         callback(refcon, result, reinterpret_cast<void*>(static_cast<std::uintptr_t>(transferred)));
     };
     status = host->SubmitBulkOut(st.core->handle, ep->address, buf, size, noDataTimeout,
                                  completionTimeout, std::move(done));
-    if (status == kIOReturnSuccess) return status;
+    if (status == kIOReturnSuccess) {
+      pending->Hash();
+      return status;
+    }
   }
-  event["status"] = UInt32(status);
-  event["transferred"] = 0;
-  Log(std::move(event));
+  pending->Hash();
+  pending->event["status"] = UInt32(status);
+  pending->event["transferred"] = 0;
+  Log(std::move(pending->event));
   return status;
 }
 

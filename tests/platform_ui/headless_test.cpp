@@ -63,7 +63,8 @@ TEST(HeadlessScript, ParsesEveryAction) {
         EXPECT_EQ(a.dh, expected[i].value);
         EXPECT_EQ(a.dv, 15);
         break;
-      case ActionKind::kClose: break;
+      case ActionKind::kClose:
+      case ActionKind::kRename: break;
     }
   }
   ASSERT_EQ(script->choices.size(), 2u);

@@ -113,6 +113,39 @@ TEST(Printer, AwayFromTheBusDuringItsModeShift) {
   EXPECT_EQ(p.status(), "80");
 }
 
+TEST(Printer, PluggedInLaterIsOffTheBusUntilThen) {
+  sim::PrinterConfig config;
+  config.plugInAfterMs = 1000;
+  sim::Printer p(config);
+  for (const auto& [at, on] : {std::pair{0, false}, {999, false}, {1000, true}, {5000, true}}) {
+    p.Advance(Ms(at));
+    EXPECT_EQ(p.OnBus(), on) << "at " << at << " ms";
+  }
+}
+
+TEST(Printer, ARewriteThatStartsLaterAnswersInUpdateModeUntilThen) {
+  sim::PrinterConfig config;
+  config.status = "80";
+  config.firmwareBytes = 1000;
+  config.answersDuringRewrite = false;
+  config.rewriteDelayMs = 500;
+  config.rewriteMs = 2000;
+  sim::Printer p(config);
+  const auto data = Data(1000, 3);
+  p.RefuseNextWrite();
+  const Micros end = p.Receive(data.data(), 1000, Micros(0), kSpeed, 30000).duration;
+  // Answers "80", then nothing while it rewrites, then "C0" once the rewrite is over.
+  const struct {
+    int ms;
+    bool answers;
+  } moments[] = {{0, true}, {499, true}, {500, false}, {2499, false}, {2500, true}};
+  for (const auto& m : moments) {
+    p.Advance(end + Ms(m.ms));
+    EXPECT_EQ(p.DeviceIdReply().has_value(), m.answers) << "at " << m.ms << " ms";
+  }
+  EXPECT_EQ(p.status(), "C0");
+}
+
 struct RewriteCase {
   const char* name;
   std::string endStatus;

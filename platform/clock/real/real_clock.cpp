@@ -1,3 +1,5 @@
+#include <sys/prctl.h>
+
 #include <chrono>
 #include <thread>
 
@@ -22,6 +24,11 @@ class RealClock final : public Clock {
 
 }  // namespace
 
-std::unique_ptr<Clock> MakeRealClock() { return std::make_unique<RealClock>(); }
+std::unique_ptr<Clock> MakeRealClock() {
+  // Sleeps end on time: the default slack of 50 us would be added to every chunk's wait
+  // for its write, several percent of a transfer. Threads created later inherit it.
+  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  return std::make_unique<RealClock>();
+}
 
 }  // namespace plat::clock

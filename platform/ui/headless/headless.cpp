@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <utility>
 
@@ -141,6 +142,16 @@ class Headless final : public Backend {
         case ActionKind::kAlert:
           if (Stuck(front)) continue;
           return false;  // the alert comes while the sequence runs on
+        case ActionKind::kRename: {
+          // The user replaces a file (the firmware file, say) while the dialog is open.
+          std::error_code ec;
+          std::filesystem::rename(a.from, a.to, ec);
+          if (ec)
+            print_("script line " + std::to_string(a.line) + ": cannot rename " + a.from + " to " +
+                   a.to + ": " + ec.message());
+          pending_.pop_front();
+          continue;
+        }
       }
     }
   }

@@ -82,6 +82,11 @@ std::string ParseLine(const std::vector<std::string_view>& w, std::string_view r
       a.kind = ActionKind::kWaitTicks;
       a.ticks = UInt32(*ticks);
     }
+  } else if (verb == "rename") {
+    if (!args(2)) return "rename needs two paths: the file and its new name";
+    a.kind = ActionKind::kRename;
+    a.from = std::string(w[1]);
+    a.to = std::string(w[2]);
   } else if (verb == "choose") {
     if (w.size() < 2) return "choose needs a path or cancel";
     if (args(1) && w[1] == "cancel") {

@@ -19,6 +19,7 @@ enum class ActionKind {
   kAlert,       // answer the next alert with `answer` (1 OK, 2 Cancel)
   kWaitTicks,   // let `ticks` ticks pass
   kWaitActive,  // wait until item `item` is visible and active
+  kRename,      // rename the file `from` to `to`, replacing `to`
 };
 
 struct Action {
@@ -30,6 +31,8 @@ struct Action {
   UInt8 key = 0;
   SInt16 answer = 1;
   UInt32 ticks = 0;
+  std::string from;
+  std::string to;
 };
 
 struct Script {

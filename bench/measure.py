@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""The figures of bench/run. Each figure is a function that runs the real program on the
+simulated printer with the real clock, observes it from outside (its transcript, /proc and
+wait4) and returns rows of (name, ratio, target, note). Add a figure by adding a function
+to FIGURES."""
+
+import argparse
+import json
+import os
+import resource
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+CHUNK = 32768
+MIB = 1 << 20
+TICK = 1 / 60
+
+
+class Run:
+    """One run of the program in a folder of its own, with a firmware file and a scenario."""
+
+    def __init__(self, args, data_size, flush_time, scenario, names=("Model A1",)):
+        self.args = args
+        self.folder = tempfile.mkdtemp(prefix="flushutil-bench-")
+        self.data_size = data_size
+        bundle = os.path.join(self.folder, "flushutil")
+        open(bundle, "wb").close()
+        rom = [args.mkrom]
+        for n in names:
+            rom += ["--name", n]
+        rom += ["--version", "1.10", "--flush-time", str(flush_time), "--product-id", "0x0107",
+                "--data-size", str(data_size), os.path.join(self.folder, "update.dat")]
+        subprocess.run(rom, check=True, stdout=subprocess.DEVNULL)
+        scenario_path = os.path.join(self.folder, "scenario.json")
+        with open(scenario_path, "w") as f:
+            json.dump(scenario, f)
+        self.transcript = os.path.join(self.folder, "run.jsonl")
+        self.command = [args.program, "--bundle", bundle, "--simulate=" + scenario_path,
+                        "--headless", "--yes", "--transcript", self.transcript]
+
+    def start(self):
+        self.started = time.monotonic()
+        self.ended = None
+        self.process = subprocess.Popen(self.command, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.PIPE)
+        return self.process.pid
+
+    def alive(self):
+        """False once the process has ended (and has been reaped, with its rusage)."""
+        if self.ended is None:
+            pid, status, usage = os.wait4(self.process.pid, os.WNOHANG)
+            if pid:
+                self.ended = (os.waitstatus_to_exitcode(status), usage)
+        return self.ended is None
+
+    def finish(self):
+        """Waits for the end; the rusage of the process (wait4)."""
+        if self.ended is None:
+            _, status, usage = os.wait4(self.process.pid, 0)
+            self.ended = (os.waitstatus_to_exitcode(status), usage)
+        code, usage = self.ended
+        self.process.returncode = code
+        err = self.process.stderr.read().decode(errors="replace")
+        if code != 0:
+            sys.exit(f"the program ended with {code}: {err}")
+        with open(self.transcript) as f:
+            self.events = [json.loads(line) for line in f]
+        shutil.rmtree(self.folder, ignore_errors=True)
+        return usage
+
+    def usb(self, op):
+        return [e for e in self.events if e.get("event") == "usb" and e.get("op") == op]
+
+
+def proc_read(pid, name):
+    try:
+        with open(f"/proc/{pid}/{name}") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+def cpu_seconds(pid):
+    """User and system time of every thread of the process so far."""
+    text = proc_read(pid, "stat")
+    if text is None:
+        return None
+    fields = text[text.rindex(")") + 2:].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def read_chars(pid):
+    text = proc_read(pid, "io")
+    if text is None:
+        return None
+    for line in text.splitlines():
+        if line.startswith("rchar:"):
+            return int(line.split()[1])
+    return None
+
+
+def transfer_figure(args, latency_ms):
+    """The firmware transfer of a 32 MiB image over a 40 MB/s link against the link's own
+    time. Measured two ways: by the bytes the program has read from the firmware file
+    (/proc/PID/io, sampled every millisecond: a chunk is read once the one before it was
+    written) and by the ticks of the transcript's writes."""
+    size, speed = 32 * MIB, 40_000_000
+    run = Run(args, size, 0, {"link": {"bytesPerSecond": speed, "controlLatencyMs": latency_ms},
+                              "printers": [{"status": "80", "rewriteMs": 0}]})
+    pid = run.start()
+    samples = []
+    while run.alive():
+        r = read_chars(pid)
+        if r is not None:
+            samples.append((time.monotonic(), r))
+        time.sleep(0.001)
+    run.finish()
+    chunks = size // CHUNK
+    ideal = (chunks - 1) * CHUNK / speed  # from the first chunk's read to the last one's
+    end = samples[-1][1]
+    first = next(t for t, r in samples if r >= end - size + CHUNK)
+    last = next(t for t, r in samples if r >= end)
+    by_reads = (last - first) / ideal
+    writes = [w for w in run.usb("write") if w.get("length") == CHUNK]
+    by_ticks = (writes[-1]["tick"] - writes[0]["tick"]) * TICK / ideal
+    note = f"{latency_ms} ms per device-ID read; by ticks {by_ticks:.2f} (+-{TICK / ideal:.2f})"
+    return [(f"transfer 32 MiB at 40 MB/s, control {latency_ms} ms", by_reads, 1.05, note)]
+
+
+def wait_figure(args):
+    """CPU time of the process while it waits 20 s for update mode, and while it waits for
+    the rewrite (20 s), as a share of one core. /proc/PID/stat is sampled every half second;
+    the transcript then tells where each wait began and ended."""
+    run = Run(args, 1000, 30, {"printers": [{"modeShiftMs": 5000, "rewriteMs": 20000}]})
+    pid = run.start()
+    samples = []
+    while run.alive():
+        c = cpu_seconds(pid)
+        if c is not None:
+            samples.append((time.monotonic() - run.started, c))
+        time.sleep(0.5)
+    run.finish()
+    opens = [e["tick"] * TICK for e in run.usb("open") if e.get("object") == "device"]
+    closes = [e["tick"] * TICK for e in run.usb("close") if e.get("object") == "device"]
+    writes = [e["tick"] * TICK for e in run.usb("write")]
+    # The mode wait: from the mode shift's close to the first poll; the rewrite wait: from
+    # the transfer's last write (and the 1 s pause) to the last close.
+    phases = [("wait for update mode (20 s)", closes[1], opens[2]),
+              ("rewrite wait (20 s)", writes[-1] + 1.1, closes[-1])]
+    rows = []
+    for name, begin, end in phases:
+        inside = [(t, c) for t, c in samples if begin + 0.5 <= t <= end - 0.5]
+        (t0, c0), (t1, c1) = inside[0], inside[-1]
+        share = (c1 - c0) / (t1 - t0)
+        rows.append((f"CPU time / wall time, {name}", share, 0.005,
+                     f"{share * 100:.2f} % of one core over {t1 - t0:.1f} s"))
+    return rows
+
+
+def memory_figure(args):
+    """Peak resident memory (wait4's ru_maxrss) of a whole update with a 256 MiB image
+    against one with a 1 MiB image; the target is the same peak within 1 MiB."""
+    peaks = {}
+    for size in (1 * MIB, 256 * MIB):
+        run = Run(args, size, 0, {"link": {"bytesPerSecond": 1 << 40, "controlLatencyMs": 0},
+                                  "printers": [{"status": "80", "rewriteMs": 0}]})
+        run.start()
+        peaks[size] = run.finish().ru_maxrss / 1024  # MiB
+        if [p["received"] for p in run.events[-1]["printers"]] != [size]:
+            sys.exit("the printer did not receive the whole image")
+    growth = peaks[256 * MIB] - peaks[1 * MIB]
+    return [("peak memory, 256 MiB image minus 1 MiB image (MiB)", growth, 1.0,
+             f"{peaks[1 * MIB]:.1f} MiB and {peaks[256 * MIB]:.1f} MiB, ratio {peaks[256 * MIB] / peaks[1 * MIB]:.3f}")]
+
+
+FIGURES = [
+    lambda a: transfer_figure(a, 0),
+    lambda a: transfer_figure(a, 1),
+    wait_figure,
+    memory_figure,
+]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--mkrom", required=True)
+    args = parser.parse_args()
+    missed = 0
+    print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
+    print(f"{'figure':58} {'ratio':>7} {'target':>8}")
+    for figure in FIGURES:
+        for name, ratio, target, note in figure(args):
+            ok = ratio <= target
+            missed += not ok
+            print(f"{name:58} {ratio:7.4f} {'<=' if ok else '> '}{target:6.3f}  {note}", flush=True)
+    return 1 if missed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,205 @@
+// Updates that fail or are given up, through the real program: the alert that shows, the
+// state the dialog returns to, and what the printer and the port are left with.
+
+#include <gtest/gtest.h>
+
+#include "app/check_error.h"
+#include "app/result_codes.h"
+#include "tests/e2e/run.h"
+
+namespace e2e {
+namespace {
+
+constexpr int kReadyMarker = 4;  // active while the dialog is back at its start
+
+// The device opens and closes of the port, with their ticks.
+std::vector<std::uint32_t> DeviceTicks(const Outcome& o, const std::string& op) {
+  std::vector<std::uint32_t> ticks;
+  for (const auto& e : o.Usb(op))
+    if (e["object"] == "device") ticks.push_back(e["tick"].get<std::uint32_t>());
+  return ticks;
+}
+
+// The run showed exactly one stop alert, the one of `code`, and exited with 1.
+void ExpectStopAlert(const Outcome& o, UInt32 code) {
+  EXPECT_EQ(o.status, 1) << o.err;
+  const ErrorAlert expected = ErrorAlertOf(code);
+  std::vector<json> stops;
+  for (const auto& a : o.Alerts())
+    if (a["type"] == "stop") stops.push_back(a);
+  ASSERT_EQ(stops.size(), 1u) << o.out;
+  EXPECT_EQ(stops[0]["list"], expected.list);
+  EXPECT_EQ(stops[0]["index"], expected.index);
+  ASSERT_FALSE(o.events.empty());
+  EXPECT_EQ(o.Exit()["event"], "exit");
+  EXPECT_EQ(o.Exit()["status"], 1);
+}
+
+// The dialog went back to READY after the alert.
+void ExpectBackAtReady(const Outcome& o) {
+  const std::uint32_t alertTick = o.Alerts().back()["tick"];
+  const auto ready = o.ActiveTicks(kReadyMarker, true);
+  ASSERT_FALSE(ready.empty());
+  EXPECT_GE(ready.back(), alertTick);
+}
+
+TEST(WaitForUpdateMode, APrinterThatNeverAnswersFailsAtTheThirdPoll) {
+  Invocation how;
+  how.scenario = "gone_after_mode_shift.json";
+  const Outcome o = RunProgram(how);
+  ExpectStopAlert(o, kErrPrinterMode);
+  ExpectBackAtReady(o);
+  // Gone from the bus, the printer sees no poll: only identification and mode shift.
+  EXPECT_TRUE(TrafficMatches(o.Traffic(), "D I Q i d D I Q W83 W35 i d")) << o.Traffic();
+  // Polls at the first delay and two intervals after it, each strictly longer than its
+  // constant: the third shows the alert.
+  const auto closes = DeviceTicks(o, "close");
+  ASSERT_EQ(closes.size(), 2u);
+  const std::uint32_t waited = o.Alerts().back()["tick"].get<std::uint32_t>() - closes[1];
+  EXPECT_GT(waited, 1200u + 2 * 240u);
+  EXPECT_LE(waited, 1200u + 2 * 240u + 6u);
+  EXPECT_EQ(o.Printer(0)["received"], 0);
+}
+
+TEST(WaitForUpdateMode, APrinterThatStaysInNormalModeTimesOut) {
+  Invocation how;
+  how.scenario = "stays_normal.json";
+  const Outcome o = RunProgram(how);
+  ExpectStopAlert(o, kErrPrinterMode);
+  ExpectBackAtReady(o);
+  const auto opens = DeviceTicks(o, "open");
+  ASSERT_GE(opens.size(), 4u);
+  // Polls (from the third open on) come every 240 ticks and more.
+  for (std::size_t i = 3; i < opens.size(); ++i) {
+    EXPECT_GT(opens[i] - opens[i - 1], 240u);
+    EXPECT_LE(opens[i] - opens[i - 1], 243u);
+  }
+  // The time-out falls at the first poll more than 5400 ticks after the first answer.
+  const std::uint32_t waited = o.Alerts().back()["tick"].get<std::uint32_t>() - opens[2];
+  EXPECT_GT(waited, 5400u);
+  EXPECT_LE(waited, 5400u + 243u);
+  EXPECT_EQ(opens.back(), o.Alerts().back()["tick"].get<std::uint32_t>());
+  EXPECT_EQ(o.Usb("write").size(), 2u);  // the command blocks, nothing more
+  EXPECT_EQ(o.Printer(0)["status"], "10");
+}
+
+TEST(UpdateFailure, EndsTheRunWithItsAlertAndReleasesThePort) {
+  constexpr const char* kConfirmAfterAWhile =
+      "click 3\nwait active 2\nwait 120\nclick 2\n";
+  constexpr const char* kReplaceFirmwareThenConfirm =
+      "click 3\nwait active 2\nrename other.dat.new update.dat\nclick 2\n";
+  struct Case {
+    const char* what;
+    const char* scenario;
+    const char* script;
+    bool replaceFirmware;
+    UInt32 code;
+    std::size_t received;       // firmware bytes the printer got
+    const char* traffic;        // the link traffic, or how it ends
+  } cases[] = {
+      {"status 90 after chunk 2", "status_90_after_chunk_2.json", "", false, kErrTransfer, 2 * 32768,
+       "... D I W32768 Q W32768 Q i d"},
+      {"unplugged mid-transfer", "unplugged_mid_transfer.json", "", false, kErrTransfer, 50000,
+       "... D I W32768 Q W32768! i d"},
+      {"a second printer plugged in before the confirmation", "second_printer_plugged_in.json",
+       kConfirmAfterAWhile, false, kErrManyPrinters, 0, "D I Q i d"},
+      {"the firmware file replaced by one of another size", "healthy.json",
+       kReplaceFirmwareThenConfirm, true, kErrRomFileData, 0, "... W83 W35 i d (D I Q i d)+ D I i d"},
+      {"a printer that never answers again after the transfer", "silent_rewrite_forever.json", "", false,
+       kErrRewrite, 126976, "... W28672 Q (Q!)+ i d"},
+      {"a printer that reports 90 after a silent rewrite", "silent_rewrite_then_90.json", "", false,
+       kErrRewrite, 126976, "... W28672 Q (Q!)+ (Q)+ i d"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Invocation how;
+    how.scenario = c.scenario;
+    how.script = c.script;
+    if (c.replaceFirmware) {
+      how.replacement = how.firmware;
+      how.replacement->dataSize += 1;
+    }
+    const Outcome o = RunProgram(how);
+    ExpectStopAlert(o, c.code);
+    EXPECT_TRUE(TrafficMatches(o.Traffic(), c.traffic)) << o.Traffic();
+    EXPECT_EQ(o.Printer(0)["received"], c.received);
+    EXPECT_EQ(o.Printer(0)["sha256"], Sha256(mkrom::PatternData(c.received)));
+    // Nothing moves on the link after the alert, and the port was closed before it.
+    const std::uint32_t alertTick = o.Alerts().back()["tick"];
+    for (const auto& e : o.Usb()) EXPECT_LE(e["tick"].get<std::uint32_t>(), alertTick) << e.dump();
+    EXPECT_EQ(DeviceTicks(o, "open").size(), DeviceTicks(o, "close").size());
+  }
+}
+
+TEST(RewriteWait, ASilentPrinterIsJudgedOnceTheLimitHasPassed) {
+  // The printer answers nothing while it rewrites (56 s); the wait's limit is 60 s after
+  // it started, and the status read after it decides.
+  struct Case {
+    const char* scenario;
+    int status;
+  } cases[] = {{"silent_rewrite_then_C0.json", 0}, {"silent_rewrite_then_80.json", 0},
+               {"silent_rewrite_then_10.json", 0}, {"silent_rewrite_then_90.json", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    Invocation how;
+    how.scenario = c.scenario;
+    const Outcome o = RunProgram(how);
+    EXPECT_EQ(o.status, c.status);
+    ASSERT_FALSE(o.Alerts().empty());
+    EXPECT_EQ(o.Alerts().back()["type"], c.status == 0 ? "note" : "stop");
+    const auto controls = o.Usb("control");
+    ASSERT_GE(controls.size(), 2u);
+    // Within the limit every read failed; the first answered one comes after it (the
+    // wait starts more than 60 ticks after the last write) and ends the wait at once.
+    const std::uint32_t lastWrite = o.Usb("write").back()["tick"];
+    std::optional<std::uint32_t> firstAnswered;
+    std::size_t failed = 0;
+    for (const auto& q : controls) {
+      const std::uint32_t tick = q["tick"];
+      if (tick <= lastWrite + 1) continue;  // the read after the last chunk
+      if (q["status"] != 0) {
+        EXPECT_FALSE(firstAnswered) << q.dump();
+        ++failed;
+      } else if (!firstAnswered) {
+        firstAnswered = tick;
+      }
+    }
+    EXPECT_GT(failed, 0u);
+    ASSERT_TRUE(firstAnswered);
+    EXPECT_GT(*firstAnswered - lastWrite, 61u + 3600u);
+    EXPECT_LE(o.Usb("close").back()["tick"].get<std::uint32_t>() - *firstAnswered, 3u);
+    EXPECT_EQ(o.BarValues(20).back(), 100);
+  }
+}
+
+TEST(QuitDuringTransfer, ReleasesThePortAndSendsNothingMore) {
+  // A slow link: one chunk a second, ten chunks. The user closes the window mid-transfer
+  // and confirms the quit.
+  Invocation how;
+  how.scenario = "slow_link.json";
+  how.firmware.dataSize = 10 * 32768;
+  how.script = "click 3\nwait active 2\nclick 2\nwait 1500\nclose\nalert ok\n";
+  how.yes = false;
+  const Outcome o = RunProgram(how);
+  EXPECT_EQ(o.status, 0) << o.err;
+  const auto alerts = o.Alerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0]["type"], "note");
+  EXPECT_EQ(alerts[0]["answer"], 1);
+  const std::uint32_t quitTick = alerts[0]["tick"];
+  const auto writes = o.FirmwareWrites();
+  ASSERT_FALSE(writes.empty());
+  for (const auto& w : writes) EXPECT_LE(w["tick"].get<std::uint32_t>(), quitTick);
+  const std::uint64_t received = o.Printer(0)["received"];
+  EXPECT_GT(received, 0u);
+  EXPECT_LT(received, how.firmware.dataSize);
+  EXPECT_EQ(received % 32768, 0u);
+  // The port, open for the transfer, is closed after the quit and before the exit.
+  EXPECT_TRUE(TrafficMatches(o.Traffic(), "... W32768 Q i d")) << o.Traffic();
+  EXPECT_GE(o.Usb().back()["tick"].get<std::uint32_t>(), quitTick);
+  EXPECT_EQ(DeviceTicks(o, "open").size(), DeviceTicks(o, "close").size());
+  EXPECT_EQ(o.Exit()["status"], 0);
+}
+
+}  // namespace
+}  // namespace e2e

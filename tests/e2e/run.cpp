@@ -1,0 +1,274 @@
+#include "tests/e2e/run.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <openssl/evp.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "sim/printer.h"
+#include "tests/platform_files/temp_folder.h"
+
+namespace e2e {
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<json> ReadEvents(const std::string& path) {
+  std::vector<json> events;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) events.push_back(json::parse(line, nullptr, false));
+  return events;
+}
+
+// Runs the program in `folder` with stdout and stderr into files there.
+Outcome Exec(const std::string& folder, const std::vector<std::string>& args, const std::string& transcript) {
+  std::vector<std::string> copies{FLUSHUTIL_BINARY};
+  copies.insert(copies.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string outPath = folder + "/stdout.txt", errPath = folder + "/stderr.txt";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  Outcome o;
+  int status = 0;
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) o.status = WEXITSTATUS(status);
+  o.out = ReadText(outPath);
+  o.err = ReadText(errPath);
+  if (!transcript.empty()) o.events = ReadEvents(transcript);
+  return o;
+}
+
+void WriteFirmware(const Firmware& f, const std::string& path) {
+  std::string error;
+  const auto bytes = mkrom::Build(f.Fields(), &error);
+  if (!bytes || !mkrom::WriteFile(path, *bytes, &error)) ADD_FAILURE() << path << ": " << error;
+}
+
+}  // namespace
+
+mkrom::RomFields Firmware::Fields() const {
+  mkrom::RomFields f;
+  f.names = names;
+  f.version = version;
+  f.flushTime = flushTime;
+  f.productId = productId;
+  f.data = mkrom::PatternData(dataSize);
+  return f;
+}
+
+std::string Token(const json& e) {
+  const std::string op = e.value("op", "");
+  std::string t;
+  if (op == "open" || op == "close") {
+    const bool device = e.value("object", "") == "device";
+    t = op == "open" ? (device ? "D" : "I") : (device ? "d" : "i");
+  } else if (op == "control") {
+    t = "Q";
+  } else if (op == "write") {
+    t = "W" + std::to_string(e.value("length", 0));
+  } else {
+    t = "?" + op;
+  }
+  if (e.value("status", 0u) != 0) t += "!";
+  return t;
+}
+
+std::vector<json> Outcome::Usb(const std::string& op) const {
+  std::vector<json> out;
+  for (const json& e : events)
+    if (e.value("event", "") == "usb" && (op.empty() || e.value("op", "") == op)) out.push_back(e);
+  return out;
+}
+
+std::string Outcome::Traffic() const {
+  std::string s;
+  for (const json& e : Usb()) s += (s.empty() ? "" : " ") + Token(e);
+  return s;
+}
+
+std::vector<json> Outcome::FirmwareWrites() const {
+  const std::string block1 = Sha256(sim::CommandBlock1()), block2 = Sha256(sim::CommandBlock2());
+  std::vector<json> out;
+  for (const json& w : Usb("write")) {
+    const std::string sha = w.value("sha256", "");
+    if (sha != block1 && sha != block2) out.push_back(w);
+  }
+  return out;
+}
+
+std::vector<json> Outcome::Alerts() const {
+  std::vector<json> out;
+  for (const json& e : events)
+    if (e.value("event", "") == "alert") out.push_back(e);
+  return out;
+}
+
+std::vector<int> Outcome::BarValues(int item) const {
+  // The first event of each item describes it as shown; changes come after.
+  std::vector<int> out;
+  bool described = false;
+  for (const json& e : events) {
+    if (e.value("event", "") != "item" || e.value("item", 0) != item) continue;
+    if (described && e.contains("value")) out.push_back(e["value"].get<int>());
+    described = true;
+  }
+  return out;
+}
+
+std::vector<std::uint32_t> Outcome::ActiveTicks(int item, bool active) const {
+  std::vector<std::uint32_t> out;
+  for (const json& e : events)
+    if (e.value("event", "") == "item" && e.value("item", 0) == item && e.contains("active") &&
+        e["active"].get<bool>() == active)
+      out.push_back(e["tick"].get<std::uint32_t>());
+  return out;
+}
+
+const json& Outcome::Exit() const {
+  static const json none = json::object();
+  return events.empty() ? none : events.back();
+}
+
+Outcome RunProgram(const Invocation& how) {
+  TempFolder tmp;
+  tmp.Write("flushutil", {0});
+  WriteFirmware(how.firmware, tmp / "update.dat");
+  if (how.replacement) WriteFirmware(*how.replacement, tmp / "other.dat.new");
+  std::vector<std::string> args{"--bundle", tmp / "flushutil", "--headless", "--virtual-clock",
+                                "--transcript", tmp / "run.jsonl"};
+  args.push_back(how.scenario.empty() ? "--simulate"
+                                      : "--simulate=" + std::string(E2E_SCENARIOS) + "/" + how.scenario);
+  if (how.yes) args.push_back("--yes");
+  if (!how.script.empty()) {
+    const std::string text = how.script;
+    tmp.Write("script.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
+    args.insert(args.end(), {"--script", tmp / "script.txt"});
+  }
+  return Exec(tmp.path(), args, tmp / "run.jsonl");
+}
+
+Outcome RunArgs(const std::vector<std::string>& args, const std::string& transcript) {
+  TempFolder tmp;
+  return Exec(tmp.path(), args, transcript);
+}
+
+std::string ChunkTraffic(std::size_t dataSize) {
+  constexpr std::size_t kChunk = 32768;
+  std::string s;
+  for (std::size_t sent = 0; sent < dataSize; sent += kChunk)
+    s += "W" + std::to_string(std::min(kChunk, dataSize - sent)) + " Q ";
+  return s;
+}
+
+namespace {
+
+std::vector<std::string> Split(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// One element of a pattern: a run of tokens, repeated between `least` and `most` times.
+struct Element {
+  std::vector<std::string> tokens;
+  std::size_t least = 1, most = 1;
+};
+
+std::vector<Element> ParsePattern(const std::vector<std::string>& words) {
+  std::vector<Element> out;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    std::string w = words[i];
+    if (w.front() != '(') {
+      out.push_back({{w}});
+      continue;
+    }
+    Element e;
+    w.erase(0, 1);
+    for (;; w = words.at(++i)) {
+      const std::size_t close = w.find(')');
+      if (close == std::string::npos) {
+        e.tokens.push_back(w);
+        continue;
+      }
+      if (close) e.tokens.push_back(w.substr(0, close));
+      const std::string q = w.substr(close + 1);
+      if (q == "?") e.least = 0;
+      if (q == "*") e.least = 0, e.most = SIZE_MAX;
+      if (q == "+") e.most = SIZE_MAX;
+      break;
+    }
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+// Whether elements[k..] match tokens[pos..] to the end. The depth is the number of
+// elements; repetitions are walked in a loop.
+bool MatchFrom(const std::vector<Element>& elements, std::size_t k, const std::vector<std::string>& tokens,
+               std::size_t pos) {
+  if (k == elements.size()) return pos == tokens.size();
+  const Element& e = elements[k];
+  std::vector<std::size_t> ends{pos};  // where 0, 1, 2... repetitions end
+  while (ends.size() - 1 < e.most) {
+    std::size_t p = ends.back();
+    bool ok = p + e.tokens.size() <= tokens.size();
+    for (std::size_t t = 0; ok && t < e.tokens.size(); ++t) ok = tokens[p + t] == e.tokens[t];
+    if (!ok) break;
+    ends.push_back(p + e.tokens.size());
+  }
+  for (std::size_t n = ends.size(); n-- > e.least;)
+    if (MatchFrom(elements, k + 1, tokens, ends[n])) return true;
+  return false;
+}
+
+}  // namespace
+
+bool TrafficMatches(const std::string& traffic, const std::string& pattern) {
+  auto words = Split(pattern);
+  const bool suffix = !words.empty() && words.front() == "...";
+  if (suffix) words.erase(words.begin());
+  const auto elements = ParsePattern(words);
+  const auto tokens = Split(traffic);
+  for (std::size_t start = 0; start <= tokens.size(); ++start) {
+    if (MatchFrom(elements, 0, tokens, start)) return true;
+    if (!suffix) break;
+  }
+  return false;
+}
+
+std::string Sha256(const std::vector<std::uint8_t>& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < size; ++i) {
+    out.push_back(hex[digest[i] >> 4]);
+    out.push_back(hex[digest[i] & 0xF]);
+  }
+  return out;
+}
+
+}  // namespace e2e
