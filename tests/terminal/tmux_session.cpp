@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <cstdio>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -267,9 +266,12 @@ std::optional<int> BarPercent(const std::string& screen, const std::string& labe
   for (const auto& line : Lines(screen)) {
     const auto at = line.find(label);
     if (at == std::string::npos) continue;
-    std::smatch m;
     const std::string rest = line.substr(at + label.size());
-    if (std::regex_search(rest, m, std::regex("([0-9]+)%"))) return std::stoi(m[1]);
+    const auto percent = rest.find('%');
+    if (percent == std::string::npos) continue;
+    const auto digits = rest.find_last_not_of("0123456789", percent - 1);
+    const auto first = digits == std::string::npos ? 0 : digits + 1;
+    if (first < percent) return std::stoi(rest.substr(first, percent - first));
   }
   return std::nullopt;
 }
