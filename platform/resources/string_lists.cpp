@@ -40,7 +40,7 @@ std::vector<BuiltinResource> BuiltinResources() {
       "Keep the printer on and connected during the whole update.",  // 16
       "Quit other programs that print before you start.",            // 17
       "Status:",                                                     // 18
-      "Do not turn the printer off until the update has finished.",  // 19
+      "Keep the printer on.",  // 19
       "The printer's firmware has been updated.",                    // 20
       "The update has not finished. Do you really want to quit?",    // 21
   })});
