@@ -211,6 +211,8 @@ struct WriteFailure {
   bool gone;                        // the printer has left the bus
 };
 
+void PrintTo(const WriteFailure& c, std::ostream* os) { *os << c.name; }
+
 class HostWriteFailures : public ::testing::TestWithParam<std::tuple<Backend, WriteFailure>>,
                           protected HostFixture {
  protected:
