@@ -79,11 +79,19 @@ class Headless final : public Backend {
   }
 
   void ItemChanged(WindowRef, int item, const ItemChange& change) override {
-    if (change.visible && !*change.visible) lastText_.erase(item);
+    if (change.visible && !*change.visible) {
+      lastText_.erase(item);
+      lastValue_.erase(item);
+    }
     for (const Printed& p : kPrinted) {
       if (p.item != item) continue;
       if (p.percent && change.value) {
-        print_(std::string(p.label) + ": " + std::to_string(*change.value) + "%");
+        // A bar is printed as it reaches each tenth (the rewrite bar moves every tick).
+        const int value = *change.value;
+        auto [last, fresh] = lastValue_.try_emplace(item, value);
+        if (!fresh && value / 10 == last->second / 10 && value != 100) continue;
+        last->second = value;
+        print_(std::string(p.label) + ": " + std::to_string(value) + "%");
       } else if (!p.percent && change.text && !change.text->empty()) {
         // A message that blinks (text, empty, text...) is printed once while it stays shown.
         auto [last, fresh] = lastText_.try_emplace(item, *change.text);
@@ -250,6 +258,7 @@ class Headless final : public Backend {
   std::optional<UInt32> lastPress_;  // the tick of the policy's last press
   std::string shownTitle_;
   std::map<int, std::string> lastText_;  // per printed item, while it stays shown
+  std::map<int, int> lastValue_;          // per bar, the value printed last
 };
 
 }  // namespace
