@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/iokit.h"
+#include "platform/sha256.h"
 
 namespace sim {
 
@@ -197,13 +198,7 @@ std::string Printer::ReceivedSha256() const {
   unsigned int size = 0;
   EVP_DigestFinal_ex(copy, digest, &size);
   EVP_MD_CTX_free(copy);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < size; ++i) {
-    out.push_back(hex[digest[i] >> 4]);
-    out.push_back(hex[digest[i] & 0xF]);
-  }
-  return out;
+  return plat::HexDigest(digest, size);
 }
 
 }  // namespace sim

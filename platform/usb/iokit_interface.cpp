@@ -5,9 +5,8 @@
 #include <memory>
 #include <string>
 
-#include <openssl/evp.h>
-
 #include "platform/pacing.h"
+#include "platform/sha256.h"
 #include "platform/transcript.h"
 #include "platform/usb/iokit_objects.h"
 
@@ -61,19 +60,6 @@ void CloseInterface(InterfaceState& st) {
     host->ReleaseInterface(st.core->handle, st.Info().number);
   st.open = false;
   LogInterface(st, "close", kIOReturnSuccess);
-}
-
-std::string Sha256Hex(const void* data, std::size_t length) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(data, length, digest, &size, EVP_sha256(), nullptr);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < size; ++i) {
-    out.push_back(hex[digest[i] >> 4]);
-    out.push_back(hex[digest[i] & 0xF]);
-  }
-  return out;
 }
 
 HRESULT Query(void*, REFIID, LPVOID* ppv) {
@@ -204,7 +190,7 @@ IOReturn WritePipeAsyncTO(void* self, UInt8 pipeRef, void* buf, UInt32 size, UIn
     const void* buf;
     UInt32 size;
     void Hash() {
-      if (transcript::IsOpen() && !event.contains("sha256")) event["sha256"] = Sha256Hex(buf, buf ? size : 0);
+      if (transcript::IsOpen() && !event.contains("sha256")) event["sha256"] = plat::Sha256Hex(buf, buf ? size : 0);
     }
   };
   auto pending = std::make_shared<Pending>(Pending{

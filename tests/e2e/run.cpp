@@ -4,14 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
-
 #include <cstdint>
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "platform/sha256.h"
 #include "sim/printer.h"
 #include "tests/platform_files/temp_folder.h"
 
@@ -259,16 +258,7 @@ bool TrafficMatches(const std::string& traffic, const std::string& pattern) {
 }
 
 std::string Sha256(const std::vector<std::uint8_t>& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < size; ++i) {
-    out.push_back(hex[digest[i] >> 4]);
-    out.push_back(hex[digest[i] & 0xF]);
-  }
-  return out;
+  return plat::Sha256Hex(bytes.data(), bytes.size());
 }
 
 }  // namespace e2e

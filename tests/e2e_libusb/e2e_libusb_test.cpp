@@ -2,7 +2,6 @@
 // printer follows the mode-shift blocks, takes the firmware data and reports "C0"; or it
 // leaves the bus in the middle of the transfer.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/platform_usb_libusb/emulated_bus.h"
+#include "platform/sha256.h"
 #include "tools/romfile_maker.h"
 
 namespace {
@@ -30,16 +30,7 @@ constexpr int kTransferAlertList = -2004;
 constexpr int kTransferAlertIndex = 6;
 
 std::string Sha256(const std::vector<std::uint8_t>& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
-  std::string hex;
-  char two[3];
-  for (unsigned i = 0; i < size; ++i) {
-    std::snprintf(two, sizeof two, "%02x", digest[i]);
-    hex += two;
-  }
-  return hex;
+  return plat::Sha256Hex(bytes.data(), bytes.size());
 }
 
 struct ProgramRun {

@@ -1,7 +1,6 @@
 // Choosing the USB backend at start-up, and what the simulated link writes into the
 // transcript: usb events while it runs, every printer's end state at the exit.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <cstdio>
 #include <fstream>
@@ -12,6 +11,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/iokit.h"
+#include "platform/sha256.h"
 #include "platform/startup.h"
 #include "platform/transcript.h"
 #include "platform/usb/host.h"
@@ -25,16 +25,7 @@ std::string TempFile(const std::string& name, const std::string& content) {
 }
 
 std::string Sha256(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
-  std::string hex;
-  char buf[3];
-  for (unsigned i = 0; i < size; ++i) {
-    std::snprintf(buf, sizeof buf, "%02x", digest[i]);
-    hex += buf;
-  }
-  return hex;
+  return plat::Sha256Hex(bytes.data(), bytes.size());
 }
 
 struct StartCase {

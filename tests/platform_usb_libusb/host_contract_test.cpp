@@ -1,12 +1,12 @@
 // The USB host contract, run against both backends: what the IOKit stand-in above the seam
 // relies on, whether the printers are simulated or reached through libusb on an emulated
 // bus. Keeping both on one suite keeps the simulation honest.
-#include <openssl/evp.h>
 
 #include <cstdio>
 #include <optional>
 
 #include "platform/iokit.h"
+#include "platform/sha256.h"
 #include "platform/usb/list.h"
 #include "tests/platform_usb_libusb/host_fixture.h"
 
@@ -16,16 +16,7 @@ using plat::usb::Handle;
 using UsbSetup = plat::usb::Setup;
 
 std::string Sha256(const std::vector<UInt8>& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
-  std::string hex;
-  char two[3];
-  for (unsigned i = 0; i < size; ++i) {
-    std::snprintf(two, sizeof two, "%02x", digest[i]);
-    hex += two;
-  }
-  return hex;
+  return plat::Sha256Hex(bytes.data(), bytes.size());
 }
 
 std::vector<UInt8> Pattern(std::size_t n) {

@@ -1,6 +1,5 @@
 // The system's printer link over libusb on an emulated printer: discovery by serial
 // number, the port, the device ID and the writes, with the requests the printer sees.
-#include <openssl/evp.h>
 
 #include <cstdio>
 #include <thread>
@@ -8,6 +7,7 @@
 #include "app/ut_rec.h"
 #include "platform/cf_runloop.h"
 #include "platform/iokit.h"
+#include "platform/sha256.h"
 #include "tests/platform_usb_libusb/host_fixture.h"
 #include "usb/usb.h"
 
@@ -23,16 +23,7 @@ namespace {
 std::string P(const unsigned char* s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
 
 std::string Sha256(const std::vector<char>& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
-  std::string hex;
-  char two[3];
-  for (unsigned i = 0; i < size; ++i) {
-    std::snprintf(two, sizeof two, "%02x", digest[i]);
-    hex += two;
-  }
-  return hex;
+  return plat::Sha256Hex(bytes.data(), bytes.size());
 }
 
 class SystemLinkOverLibusb : public ::testing::Test, protected HostFixture {

@@ -3,7 +3,6 @@
 #include "sim/printer.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <cstdio>
 #include <ostream>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/iokit.h"
+#include "platform/sha256.h"
 
 namespace {
 
@@ -26,16 +26,7 @@ std::vector<UInt8> Data(std::size_t n, std::size_t seed) {
 }
 
 std::string Sha256(const std::vector<UInt8>& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
-  std::string hex;
-  char buf[3];
-  for (unsigned i = 0; i < size; ++i) {
-    std::snprintf(buf, sizeof buf, "%02x", digest[i]);
-    hex += buf;
-  }
-  return hex;
+  return plat::Sha256Hex(bytes.data(), bytes.size());
 }
 
 std::string StatusIn(const sim::Printer& p) {

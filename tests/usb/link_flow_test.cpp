@@ -2,13 +2,13 @@
 // identification, the mode shift, the wait for update mode, the transfer with a device-ID
 // read after every chunk, and the rewrite wait. The printer ends with every byte of the
 // data, hashed, and reports the configured end state.
-#include <openssl/evp.h>
 
 #include <cstdio>
 #include <thread>
 #include <vector>
 
 #include "app/result_codes.h"
+#include "platform/sha256.h"
 #include "sim/printer.h"
 #include "tests/usb/sim_bus.h"
 #include "usb/usb.h"
@@ -17,16 +17,7 @@
 namespace {
 
 std::string Sha256(const std::vector<char>& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
-  std::string hex;
-  char buf[3];
-  for (unsigned i = 0; i < size; ++i) {
-    std::snprintf(buf, sizeof buf, "%02x", digest[i]);
-    hex += buf;
-  }
-  return hex;
+  return plat::Sha256Hex(bytes.data(), bytes.size());
 }
 
 // Opens the port, reads the device ID and closes the port again; the status read.
