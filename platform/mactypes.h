@@ -59,7 +59,7 @@ struct Rect {
   SInt16 right;
 };
 
-// File system specification: volume, parent folder and a name of at most 63 characters.
+// A file's location: volume, parent folder and a name of at most 63 characters.
 struct FSSpec {
   SInt16 vRefNum;
   SInt32 parID;
