@@ -10,24 +10,14 @@
 #include "toolbox/dlg_util.h"
 #include "toolbox/kcom.h"
 #include "toolbox/kmui.h"
+#include "ui/dialog_items.h"
 #include "ui/dialog_state.h"
 #include "update/step_machine.h"
 #include "update/steps.h"
 
 namespace {
 
-constexpr SInt16 kMainDialogID = -17001;
-
-constexpr SInt16 kQuitItem = 1;
-constexpr SInt16 kUpdateItem = 2;
-constexpr SInt16 kStartItem = 3;
-constexpr SInt16 kModelItem = 12;
-constexpr SInt16 kCurrentVersionItem = 14;
-constexpr SInt16 kNewVersionItem = 16;
-
-// The question asked before quitting an unfinished update (OK quits, Cancel stays).
-constexpr SInt16 kDialogStrings = -1000;
-constexpr SInt16 kQuitQuestionIndex = 21;
+// The quit question's answer that keeps the dialog open (Cancel).
 constexpr SInt16 kCancelAnswer = 2;
 
 // The oldest system on which an update may not start: 10.2.
@@ -53,31 +43,31 @@ void ResetSequence(UT_REC* rec) {
 // (0 keeps the loop going, 1 ends it).
 void HandleItem(UT_REC* rec, DialogRef dialog, DialogItemIndex* item) {
   switch (*item) {
-    case kQuitItem:
+    case ui::kItemQuit:
       if (rec->state == STATE_FINISHED || rec->lastError != 0) return;
       {
         SInt16 answer = 0;
-        KAlert::ShowNoteAlert(kDialogStrings, kQuitQuestionIndex, &answer);
+        KAlert::ShowNoteAlert(ui::kListDialog, ui::kStrQuitEarly, &answer);
         if (answer == kCancelAnswer) *item = 0;
       }
       return;
 
-    case kUpdateItem:
+    case ui::kItemUpdate:
       if (CheckRunningClassic()) {
         Check_Error(kErrClassicRunning, nullptr);
-        *item = kQuitItem;
+        *item = ui::kItemQuit;
         return;
       }
       rec->step = STEP_MODE_SHIFT;
-      CDlgUtl::EnableControl(dialog, kQuitItem, false);
-      CDlgUtl::EnableControl(dialog, kUpdateItem, false);
+      CDlgUtl::EnableControl(dialog, ui::kItemQuit, false);
+      CDlgUtl::EnableControl(dialog, ui::kItemUpdate, false);
       return;
 
-    case kStartItem:
+    case ui::kItemStart:
       if (rec->state == STATE_READY) {
         if (KCom::GetOSVersion() <= kTooOldSystem) {
           Check_Error(kErrOSVersion, nullptr);
-          *item = kQuitItem;
+          *item = ui::kItemQuit;
           return;
         }
         rec->state = STATE_RUNNING;
@@ -86,9 +76,9 @@ void HandleItem(UT_REC* rec, DialogRef dialog, DialogItemIndex* item) {
         rec->state = STATE_READY;
         rec->step = STEP_GET_PRINTERINFO;
         ShowMessage(dialog, 0);
-        CDlgUtl::SetEditTextText(dialog, kModelItem, kEmpty);
-        CDlgUtl::SetEditTextText(dialog, kCurrentVersionItem, kEmpty);
-        CDlgUtl::SetEditTextText(dialog, kNewVersionItem, kEmpty);
+        CDlgUtl::SetEditTextText(dialog, ui::kItemModel, kEmpty);
+        CDlgUtl::SetEditTextText(dialog, ui::kItemCurrentVersion, kEmpty);
+        CDlgUtl::SetEditTextText(dialog, ui::kItemNewVersion, kEmpty);
         SetItembySTEP(rec, dialog);
       }
       return;
@@ -111,7 +101,7 @@ UInt32 Flush_Util_UI_Open(UT_REC* rec) {
   GetPort(&savedPort);
 
   UInt32 result = kErrNone;
-  rec->dialog = GetNewDialog(kMainDialogID, nullptr, kInFrontOfAllWindows);
+  rec->dialog = GetNewDialog(ui::kMainDialogID, nullptr, kInFrontOfAllWindows);
   DialogRef dialog = rec->dialog;
   if (!dialog) {
     // Nothing was opened; the port is as it was.
@@ -130,7 +120,7 @@ UInt32 Flush_Util_UI_Open(UT_REC* rec) {
       item = 0;
       ModalDialog(filter, &item);
       HandleItem(rec, dialog, &item);
-    } while (item != kQuitItem);
+    } while (item != ui::kItemQuit);
     DisposeModalFilterUPP(filter);
     // A quit through the close box can end the loop while a transfer or the rewrite wait
     // still holds its thread, buffer, file and port.
@@ -153,7 +143,7 @@ Boolean MainDlgFilter(DialogRef dialog, EventRecord* event, DialogItemIndex* ite
   switch (event->what) {
     case nullEvent:
       if (rec && rec->state == STATE_RUNNING && STEP2Event(rec) != 0) {
-        *itemHit = kQuitItem;
+        *itemHit = ui::kItemQuit;
         result = true;
       }
       break;
@@ -177,7 +167,7 @@ Boolean MainDlgFilter(DialogRef dialog, EventRecord* event, DialogItemIndex* ite
         case inGoAway:
           InitCursor();
           if (TrackGoAway(window, event->where)) {
-            *itemHit = kQuitItem;
+            *itemHit = ui::kItemQuit;
             result = true;
           }
           break;

@@ -6,6 +6,7 @@
 #include "platform/events.h"
 #include "toolbox/dlg_util.h"
 #include "toolbox/kstr.h"
+#include "ui/dialog_items.h"
 #include "ui/dialog_state.h"
 #include "update/steps.h"
 #include "usb/usb.h"
@@ -47,9 +48,6 @@ static_assert(kModeShiftBlock1Size == 83);
 static_assert(kModeShiftBlock2Size == 35);
 
 // Dialog items that show the identification, and the status messages of these steps.
-constexpr SInt16 kItemPrinterModel = 12;
-constexpr SInt16 kItemPrinterVersion = 14;
-constexpr SInt16 kItemFileVersion = 16;
 constexpr SInt16 kMessageNone = 0;
 constexpr SInt16 kMessageIdentified = 1;
 constexpr SInt16 kMessageModeShift = 2;
@@ -87,9 +85,9 @@ UInt32 GET_PRINTERINFO(UT_REC* rec, DialogRef dialog) {
   ClosePort(rec);
   const SInt32 mode = CheckROMMode(rec);
   if (mode != ROMMODE_NORMAL && mode != ROMMODE_UPDATE) return kErrPrinterMode;
-  CDlgUtl::SetEditTextText(dialog, kItemPrinterModel, rec->devModel);
-  CDlgUtl::SetEditTextText(dialog, kItemPrinterVersion, rec->devVersion);
-  CDlgUtl::SetEditTextText(dialog, kItemFileVersion, rec->romVersion);
+  CDlgUtl::SetEditTextText(dialog, ui::kItemModel, rec->devModel);
+  CDlgUtl::SetEditTextText(dialog, ui::kItemCurrentVersion, rec->devVersion);
+  CDlgUtl::SetEditTextText(dialog, ui::kItemNewVersion, rec->romVersion);
   ShowMessage(dialog, kMessageIdentified);
   rec->step = STEP_CONFIRM;
   return kErrNone;

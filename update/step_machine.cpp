@@ -8,6 +8,7 @@
 #include "app/result_codes.h"
 #include "platform/events.h"
 #include "toolbox/dlg_util.h"
+#include "ui/dialog_items.h"
 #include "ui/dialog_state.h"
 #include "update/steps.h"
 #include "usb/usb.h"
@@ -25,23 +26,15 @@ constexpr UInt32 kPauseBeforeFlush = 60;     // after the end of the transfer
 constexpr UInt16 kNoPrinterAllowance = 2;
 constexpr UInt16 kOtherFailureAllowance = 4;
 
-// Buttons and the fields that the return to READY empties.
-constexpr SInt16 kQuitItem = 1;
-constexpr SInt16 kUpdateItem = 2;
-constexpr SInt16 kStartItem = 3;
-constexpr SInt16 kModelItem = 12;
-constexpr SInt16 kCurrentVersionItem = 14;
-constexpr SInt16 kNewVersionItem = 16;
-
 const unsigned char kEmpty[1] = {0};
 
 void ReturnToReady(UT_REC* rec) {
   rec->state = STATE_READY;
   rec->step = STEP_GET_PRINTERINFO;
   ShowMessage(rec->dialog, 0);
-  CDlgUtl::SetEditTextText(rec->dialog, kModelItem, kEmpty);
-  CDlgUtl::SetEditTextText(rec->dialog, kCurrentVersionItem, kEmpty);
-  CDlgUtl::SetEditTextText(rec->dialog, kNewVersionItem, kEmpty);
+  CDlgUtl::SetEditTextText(rec->dialog, ui::kItemModel, kEmpty);
+  CDlgUtl::SetEditTextText(rec->dialog, ui::kItemCurrentVersion, kEmpty);
+  CDlgUtl::SetEditTextText(rec->dialog, ui::kItemNewVersion, kEmpty);
   SetItembySTEP(rec, rec->dialog);
 }
 
@@ -52,9 +45,9 @@ SInt32 EndRun(UT_REC* rec, UInt32 code) {
 }
 
 void EnableButtons(UT_REC* rec, UInt8 enable) {
-  CDlgUtl::EnableControl(rec->dialog, kQuitItem, enable);
-  CDlgUtl::EnableControl(rec->dialog, kUpdateItem, enable);
-  CDlgUtl::EnableControl(rec->dialog, kStartItem, enable);
+  CDlgUtl::EnableControl(rec->dialog, ui::kItemQuit, enable);
+  CDlgUtl::EnableControl(rec->dialog, ui::kItemUpdate, enable);
+  CDlgUtl::EnableControl(rec->dialog, ui::kItemStart, enable);
 }
 
 // One poll for update mode at most.
@@ -147,7 +140,7 @@ SInt32 STEP2Event(UT_REC* rec) {
       if (rec->step == STEP_DONE) {
         rec->state = STATE_FINISHED;
         SetItembySTEP(rec, dialog);
-        CDlgUtl::EnableControl(dialog, kQuitItem, true);
+        CDlgUtl::EnableControl(dialog, ui::kItemQuit, true);
       }
       return 0;
     }
