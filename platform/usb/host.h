@@ -4,8 +4,14 @@
 // system's code never sees this header.
 //
 // Results are IOKit results (platform/iokit.h): kIOReturnSuccess, or the failure that the
-// IOKit call should report. Every operation is called from one cooperative thread at a
-// time; none is called from inside a completion.
+// IOKit call should report. Each operation lists every result it returns; a backend maps
+// anything else its library reports to kIOReturnError.
+//
+// Threads: every operation is called from one thread at a time. The system's threads are
+// cooperative (platform/threads.h): one runs at any moment and a hand-over passes through
+// the scheduler's mutex, so the backends keep no locks of their own. Completions run only
+// inside HandleEvents (and libusb's transfer callbacks only inside the event handling of
+// HandleEvents and Close), on the thread that calls it; none calls back into the host.
 #pragma once
 
 #include <cstdint>
@@ -73,39 +79,83 @@ class Host {
  public:
   virtual ~Host() = default;
 
-  // The devices on the bus now, with their descriptors. Does not block.
+  // The devices on the bus now, with their descriptors; a device whose descriptors cannot
+  // be read is left out. Does not block.
   virtual std::vector<DeviceInfo> ListDevices() = 0;
 
-  // Opens a device for this program alone. kIOReturnExclusiveAccess while another client
-  // holds it (with `seize`, the holder is asked to give it up first);
-  // kIOReturnNoDevice when it has left. May block briefly.
+  // Opens a device for this program and claims its interfaces (libusb detaches a kernel
+  // driver such as usblp first and reattaches it at the close). `seize` (IOKit's
+  // USBDeviceOpenSeize) asks another client that holds the device to give it up; the
+  // holder may refuse. The simulated printer gives up when its scenario says so
+  // (`yieldsToSeize`); libusb cannot ask another program, so there `seize` is a plain open.
+  // Returns:
+  //   kIOReturnSuccess          *handle names the open device
+  //   kIOReturnNoDevice         no such device (it has left the bus)
+  //   kIOReturnExclusiveAccess  this host or another client already holds it
+  //   kIOReturnNotPermitted     (libusb) no permission for the device node
+  //   kIOReturnNoMemory, kIOReturnBadArgument, kIOReturnUnsupported, kIOReturnError
+  //                             (libusb) the open, a detach or a claim failed otherwise
+  // Simulated: does not block. libusb: blocks for the kernel's open, detach and claims
+  // (milliseconds).
   virtual IOReturn Open(DeviceId id, bool seize, Handle* handle) = 0;
-  // Closes an open device. Writes still in flight are dropped: their completions never
-  // run (the IOKit layer only closes a device that has no write in flight).
+  // Closes an open device; an unknown handle is ignored. Writes still in flight are
+  // dropped: their completions never run (the IOKit layer only closes a device that has
+  // no write in flight). Simulated: does not block. libusb: cancels those writes and waits
+  // up to 2 s for the kernel to give them back.
   virtual void Close(Handle handle) = 0;
 
-  // Claims / releases an interface of an open device. kIOReturnExclusiveAccess when a
-  // kernel driver or another client keeps it.
+  // Claims an interface of an open device. Returns kIOReturnSuccess;
+  // kIOReturnNoDevice for an unknown handle or a device that has left;
+  // kIOReturnExclusiveAccess when it is claimed already, or (libusb) when a kernel driver
+  // or another client keeps it; (libusb) kIOReturnBadArgument for an interface the device
+  // does not have, kIOReturnNotPermitted, kIOReturnError. Does not block (libusb: briefly,
+  // for an interface outside the device's configuration).
   virtual IOReturn ClaimInterface(Handle handle, UInt8 interfaceNumber) = 0;
+  // Releases a claimed interface; anything else is ignored. Does not block.
   virtual void ReleaseInterface(Handle handle, UInt8 interfaceNumber) = 0;
+  // Selects an alternate setting. Returns kIOReturnSuccess; kIOReturnNoDevice for an
+  // unknown handle or a device that has left; (libusb) kIOReturnBadArgument for a setting
+  // or interface that does not exist, kIOReturnError. Simulated: does not block. libusb:
+  // blocks for one control request, bounded by the kernel (seconds).
   virtual IOReturn SetAltSetting(Handle handle, UInt8 interfaceNumber, UInt8 alternate) = 0;
 
-  // A control transfer on the default pipe; blocks until it ends or `timeoutMs` passes
-  // (0: no limit). For device-to-host requests, up to wLength bytes land in `data` and
-  // *transferred gets their count.
+  // A control transfer on the default pipe. For device-to-host requests, up to wLength
+  // bytes land in `data` and *transferred gets their count (0 on every failure).
+  // Returns:
+  //   kIOReturnSuccess          the request ended; the reply may be shorter than wLength
+  //   kIOReturnNoDevice         unknown handle, or the device has left
+  //   kIOUSBPipeStalled         the device refused the request
+  //   kIOUSBTransactionTimeout  no answer within `timeoutMs`
+  //   kIOReturnBadArgument      (libusb) wLength > 0 without `data`
+  //   kIOReturnNotPermitted, kIOReturnNoMemory, kIOReturnAborted, kIOReturnError  (libusb)
+  // Blocks until the request ends or `timeoutMs` passes. 0 is no limit for libusb; the
+  // simulated printer that never answers gives up after 5 s. The simulated link also
+  // takes its control latency on the platform clock.
   virtual IOReturn Control(Handle handle, const Setup& setup, void* data, UInt32* transferred,
                            UInt32 timeoutMs) = 0;
 
   // Queues a bulk-out transfer. `data` stays valid and unchanged until `done` has run.
-  // Success: `done` runs later, from HandleEvents on the thread that calls it. A failure
-  // means nothing was queued and `done` never runs. Time-outs in milliseconds, 0: none
-  // (no data taken for `noDataTimeoutMs`, or the whole transfer longer than
-  // `completionTimeoutMs`, ends it with a time-out status).
+  // Returns:
+  //   kIOReturnSuccess       queued: `done` runs later, from HandleEvents on the thread
+  //                          that calls it
+  //   kIOReturnNoDevice      unknown handle, or the device has left
+  //   kIOReturnBadArgument   an IN endpoint; (libusb) no data, or a length over INT_MAX
+  //   kIOReturnNotPermitted  (simulated) the printer refuses the write, as its scenario says
+  //   kIOReturnNoMemory, kIOReturnUnsupported, kIOReturnError  (libusb) not submitted
+  // On a failure nothing was queued and `done` never runs. Does not block.
+  // Time-outs in milliseconds, 0: none. No data taken for `noDataTimeoutMs`, or the whole
+  // transfer longer than `completionTimeoutMs`, ends it with a time-out status (libusb
+  // bounds the transfer by the shorter of the two). `done` gets kIOReturnSuccess,
+  // kIOUSBTransactionTimeout, kIOUSBPipeStalled, kIOReturnNoDevice (unplugged), or
+  // (libusb) kIOReturnAborted or kIOReturnError, with the bytes the device took.
   virtual IOReturn SubmitBulkOut(Handle handle, UInt8 endpoint, const void* data, UInt32 length,
                                  UInt32 noDataTimeoutMs, UInt32 completionTimeoutMs,
                                  Completion done) = 0;
   // Waits (sleeping, never spinning) until the next transfer of `handle` ends and runs its
-  // completion on the calling thread. Returns false at once when none is in flight.
+  // completion on the calling thread; returns true. Returns false at once when none is in
+  // flight or the handle is unknown. Blocks until that transfer ends: at most its time-out,
+  // without one as long as the device takes (simulated: the link's time for the data, on
+  // the platform clock).
   virtual bool HandleEvents(Handle handle) = 0;
 };
 

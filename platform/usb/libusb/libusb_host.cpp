@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <deque>
 #include <map>
-#include <mutex>
 
 #include "platform/iokit.h"
 
@@ -204,10 +203,9 @@ class LibusbHost final : public Host {
     return out;
   }
 
-  // `seize` takes nothing more than a plain open: both detach a kernel driver, and
-  // neither takes the printer from another program.
+  // libusb cannot ask another program to let go, so `seize` is a plain open: both detach
+  // a kernel driver, and neither takes the printer from another program.
   IOReturn Open(DeviceId id, bool /*seize*/, Handle* handle) override {
-    std::lock_guard guard(lock_);
     DeviceList list(ctx_);
     libusb_device* device = nullptr;
     for (libusb_device* d : list)
@@ -236,14 +234,10 @@ class LibusbHost final : public Host {
   }
 
   void Close(Handle handle) override {
-    std::unique_ptr<OpenDevice> open;
-    {
-      std::lock_guard guard(lock_);
-      auto it = open_.find(handle);
-      if (it == open_.end()) return;
-      open = std::move(it->second);
-      open_.erase(it);
-    }
+    auto it = open_.find(handle);
+    if (it == open_.end()) return;
+    std::unique_ptr<OpenDevice> open = std::move(it->second);
+    open_.erase(it);
     // Writes in flight are cancelled and their completions dropped.
     for (auto& p : open->inFlight)
       if (!p->finished) libusb_cancel_transfer(p->transfer);
@@ -262,7 +256,6 @@ class LibusbHost final : public Host {
   }
 
   IOReturn ClaimInterface(Handle handle, UInt8 number) override {
-    std::lock_guard guard(lock_);
     OpenDevice* open = Find(handle);
     if (!open) return kIOReturnNoDevice;
     if (Contains(open->seamClaimed, number)) return kIOReturnExclusiveAccess;
@@ -273,7 +266,6 @@ class LibusbHost final : public Host {
   }
 
   void ReleaseInterface(Handle handle, UInt8 number) override {
-    std::lock_guard guard(lock_);
     // The libusb claim stays until the device is closed.
     if (OpenDevice* open = Find(handle)) std::erase(open->seamClaimed, number);
   }
@@ -301,7 +293,6 @@ class LibusbHost final : public Host {
   IOReturn SubmitBulkOut(Handle handle, UInt8 endpoint, const void* data, UInt32 length,
                          UInt32 noDataTimeoutMs, UInt32 completionTimeoutMs,
                          Completion done) override {
-    std::lock_guard guard(lock_);
     OpenDevice* open = Find(handle);
     if (!open) return kIOReturnNoDevice;
     if ((endpoint & 0x80) || (length && !data) || length > UInt32(INT_MAX)) return kIOReturnBadArgument;
@@ -327,23 +318,13 @@ class LibusbHost final : public Host {
   }
 
   bool HandleEvents(Handle handle) override {
-    Pending* pending = nullptr;
-    {
-      std::lock_guard guard(lock_);
-      OpenDevice* open = Find(handle);
-      if (!open || open->inFlight.empty()) return false;
-      pending = open->inFlight.front().get();
-    }
+    OpenDevice* open = Find(handle);
+    if (!open || open->inFlight.empty()) return false;
     // The transfer's own time-out ends this wait at the latest.
+    Pending* pending = open->inFlight.front().get();
     while (!pending->finished) WaitForEvents(&pending->finished);
-    std::unique_ptr<Pending> owned;
-    {
-      std::lock_guard guard(lock_);
-      OpenDevice* open = Find(handle);
-      if (!open || open->inFlight.empty() || open->inFlight.front().get() != pending) return true;
-      owned = std::move(open->inFlight.front());
-      open->inFlight.pop_front();
-    }
+    std::unique_ptr<Pending> owned = std::move(open->inFlight.front());
+    open->inFlight.pop_front();
     libusb_free_transfer(owned->transfer);
     owned->done(owned->status, owned->transferred);
     return true;
@@ -356,7 +337,6 @@ class LibusbHost final : public Host {
   }
 
   libusb_device_handle* HandleOf(Handle handle) {
-    std::lock_guard guard(lock_);
     OpenDevice* open = Find(handle);
     return open ? open->handle : nullptr;
   }
@@ -391,7 +371,6 @@ class LibusbHost final : public Host {
   }
 
   libusb_context* ctx_;
-  std::mutex lock_;
   std::map<Handle, std::unique_ptr<OpenDevice>> open_;
   Handle nextHandle_ = 1;
 };

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <deque>
 #include <map>
-#include <mutex>
 
 #include "platform/clock/clock.h"
 #include "platform/iokit.h"
@@ -44,7 +43,6 @@ class SimHostImpl final : public SimHost {
   }
 
   std::vector<DeviceInfo> ListDevices() override {
-    std::lock_guard guard(lock_);
     std::vector<DeviceInfo> out;
     for (std::size_t i = 0; i < printers_.size(); ++i) {
       auto& p = *printers_[i];
@@ -64,7 +62,6 @@ class SimHostImpl final : public SimHost {
   }
 
   IOReturn Open(DeviceId id, bool seize, Handle* handle) override {
-    std::lock_guard guard(lock_);
     sim::Printer* p = Find(id);
     if (!p) return kIOReturnNoDevice;
     for (auto& [h, open] : open_)
@@ -77,12 +74,10 @@ class SimHostImpl final : public SimHost {
   }
 
   void Close(Handle handle) override {
-    std::lock_guard guard(lock_);
     open_.erase(handle);  // writes in flight are dropped with it
   }
 
   IOReturn ClaimInterface(Handle handle, UInt8 number) override {
-    std::lock_guard guard(lock_);
     auto* open = Reachable(handle);
     if (!open) return kIOReturnNoDevice;
     if (std::find(open->claimed.begin(), open->claimed.end(), number) != open->claimed.end())
@@ -92,7 +87,6 @@ class SimHostImpl final : public SimHost {
   }
 
   void ReleaseInterface(Handle handle, UInt8 number) override {
-    std::lock_guard guard(lock_);
     auto it = open_.find(handle);
     if (it == open_.end()) return;
     auto& c = it->second.claimed;
@@ -100,7 +94,6 @@ class SimHostImpl final : public SimHost {
   }
 
   IOReturn SetAltSetting(Handle handle, UInt8, UInt8) override {
-    std::lock_guard guard(lock_);
     return Reachable(handle) ? kIOReturnSuccess : kIOReturnNoDevice;
   }
 
@@ -109,7 +102,6 @@ class SimHostImpl final : public SimHost {
     *transferred = 0;
     // The request's round trip comes first: the printer answers as it is at its end.
     clock::SleepFor(Ms(link_.controlLatencyMs));
-    std::unique_lock guard(lock_);
     auto* open = Reachable(handle);
     if (!open) return kIOReturnNoDevice;
     auto& p = *printers_[open->index];
@@ -119,7 +111,6 @@ class SimHostImpl final : public SimHost {
       reply = p.DeviceIdReply();
       if (!reply) {
         // Busy rewriting its flash: the request goes unanswered until it times out.
-        guard.unlock();
         clock::SleepFor(Ms(timeoutMs ? timeoutMs : 5000));
         return kIOUSBTransactionTimeout;
       }
@@ -144,7 +135,6 @@ class SimHostImpl final : public SimHost {
 
   IOReturn SubmitBulkOut(Handle handle, UInt8 endpoint, const void* data, UInt32 length,
                          UInt32 noDataTimeoutMs, UInt32 completionTimeoutMs, Completion done) override {
-    std::lock_guard guard(lock_);
     auto* open = Reachable(handle);
     if (!open) return kIOReturnNoDevice;
     if (endpoint & 0x80) return kIOReturnBadArgument;
@@ -172,12 +162,10 @@ class SimHostImpl final : public SimHost {
   }
 
   bool HandleEvents(Handle handle) override {
-    std::unique_lock guard(lock_);
     auto it = open_.find(handle);
     if (it == open_.end() || it->second.inFlight.empty()) return false;
     Transfer t = std::move(it->second.inFlight.front());
     it->second.inFlight.pop_front();
-    guard.unlock();
     clock::Current().SleepUntil(t.due);
     t.done(t.status, t.transferred);
     return true;
@@ -186,13 +174,11 @@ class SimHostImpl final : public SimHost {
   std::size_t PrinterCount() const override { return printers_.size(); }
 
   const sim::Printer& Printer(std::size_t index) override {
-    std::lock_guard guard(lock_);
     printers_.at(index)->Advance(Now());
     return *printers_.at(index);
   }
 
   nlohmann::json Report() override {
-    std::lock_guard guard(lock_);
     nlohmann::json list = nlohmann::json::array();
     for (auto& p : printers_) {
       p->Advance(Now());
@@ -220,7 +206,6 @@ class SimHostImpl final : public SimHost {
     return Find(MakeId(it->second.index, it->second.generation)) ? &it->second : nullptr;
   }
 
-  std::mutex lock_;
   sim::LinkConfig link_;
   std::vector<std::unique_ptr<sim::Printer>> printers_;
   std::map<Handle, OpenDevice> open_;
