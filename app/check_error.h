@@ -8,6 +8,8 @@
 // accepted and ignored.
 void Check_Error(UInt32 code, ConstStr255Param text);
 
+// kErr_Encode, kErr_Decode and kErr_Convert complete the code convention; nothing in
+// this program calls them.
 // The code with bit 31 set; 0 and 0xFFFFFFFF come back unchanged.
 UInt32 kErr_Encode(UInt32 code);
 // The code with bit 31 cleared; 0 and 0xFFFFFFFF come back unchanged.

@@ -10,6 +10,8 @@ class KAlert {
   KAlert() = delete;
 
   static void ShowStopAlert(SInt16 listID, SInt16 index);
+  // ShowStopAlertEx, ShowCautionAlert1, ShowCautionAlert2 and ShowCautionAlertEx are kept
+  // with the class; nothing in this program calls them.
   static void ShowStopAlertEx(ConstStr255Param message);
   static void ShowCautionAlert1(SInt16 listID, SInt16 index);
   // OK and Cancel; *itemHit receives 1 for OK, 2 for Cancel.

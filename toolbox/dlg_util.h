@@ -28,9 +28,12 @@ class CDlgUtl {
   static void SetStaticText_Move(DialogRef dialog, SInt16 mode, SInt16 item, SInt16 listID,
                                  SInt16 index);
 
+  // The members below are kept with the class; nothing in this program calls them.
   static void SetControlAction(DialogRef dialog, SInt16 item, ControlActionUPP action);
+  // The control's value; 0 for an item without a control.
   static SInt16 GetDlgControlValue(DialogRef dialog, SInt16 item);
   static void GetDIRect(DialogRef dialog, SInt16 item, Rect& rect);
+  // The item's type as the Dialog Manager reports it.
   static SInt16 GetDIType(DialogRef dialog, SInt16 item);
   static void SetUserItem(DialogRef dialog, SInt16 item, UserItemUPP proc);
   static void DrawDoubleLine(DialogRef dialog, SInt16 item);
@@ -38,6 +41,7 @@ class CDlgUtl {
   // The lowest item in first..last whose value is exactly 1; 0 when none.
   static SInt16 GetSelectedRadioButton(DialogRef dialog, SInt16 first, SInt16 last);
   static void ToggleCheckButton(DialogRef dialog, SInt16 item);
+  // The popup's menu; null without control or menu.
   static MenuRef GetPopupMenuHandle(DialogRef dialog, SInt16 item);
   // Ref-con of the menu item that the popup's value selects; 0 without control or menu.
   static UInt32 GetPopupMenuItemRefCon(DialogRef dialog, SInt16 item);

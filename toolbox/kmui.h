@@ -5,6 +5,7 @@
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 
+// A filter UPP for `proc`, valid for the rest of the run.
 ModalFilterUPP kMui_GetNewModalFilter(ModalFilterProcPtr proc);
 // Invokes the filter with the dialog, the event and the item pointer; its answer.
 Boolean kMui_CallInvokeModalFilter(ModalFilterUPP upp, DialogRef dialog, EventRecord* event,
@@ -12,5 +13,7 @@ Boolean kMui_CallInvokeModalFilter(ModalFilterUPP upp, DialogRef dialog, EventRe
 // Redraws the dialog over its window port's visible region.
 void kMui_UpdateDialog(DialogRef dialog);
 void kMui_GetControlBounds(ControlRef control, Rect* bounds);
+// The two below are kept with the others; nothing in this program calls them.
 void kMui_SetControlBounds(ControlRef control, const Rect* bounds);
+// The control's hilite state (0 active, 255 inactive).
 SInt16 kMui_GetControllHilite(ControlRef control);

@@ -1,6 +1,7 @@
 // Handles and resources with one locking convention: lock mode 2 holds a handle locked
 // (unpurgeable, locked high) from creation or loading to disposal or release; any other
 // mode leaves it as the Memory Manager gives it.
+// The class is kept with the helpers; nothing in this program calls it.
 #pragma once
 
 #include "platform/mactypes.h"

@@ -14,6 +14,8 @@ class KStr {
   static void kCToPStr(unsigned char* dest, const char* src);
   // Pascal string to C string; writes length + 1 bytes (at most 256).
   static void kPToCStr(char* dest, const unsigned char* src);
+  // kStringCat, ToUpper and AddString are kept with the class; nothing in this program
+  // calls them.
   // Appends `append` to `dest`; false, and `dest` unchanged, when the result would exceed
   // 255 characters.
   static Boolean kStringCat(const unsigned char* append, unsigned char* dest);
