@@ -34,11 +34,6 @@ UInt32 SecondsToTicks(UInt64 seconds) {
   return UInt32(std::min<UInt64>(seconds * kTicksPerSecond, 0xFFFFFFFFu));
 }
 
-void ClosePort(UT_REC* rec) {
-  CloseUSBPort(rec);
-  rec->portOpen = false;
-}
-
 // The completion note alert: string list -1000, index 20, OK only; it returns when the
 // user dismisses it.
 void ShowRewriteDone() { KAlert::ShowNoteAlert2(-1000, 20); }

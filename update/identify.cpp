@@ -52,11 +52,6 @@ constexpr SInt16 kMessageNone = 0;
 constexpr SInt16 kMessageIdentified = 1;
 constexpr SInt16 kMessageModeShift = 2;
 
-void ClosePort(UT_REC* rec) {
-  CloseUSBPort(rec);
-  rec->portOpen = false;
-}
-
 }  // namespace
 
 SInt32 CheckROMMode(UT_REC* rec) {

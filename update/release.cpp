@@ -26,8 +26,10 @@ void ReleaseUpdateResources(UT_REC* rec) {
     CloseRomFile(rec->romFileRef);
     rec->romFileRef = 0;
   }
-  if (rec->portOpen) {
-    CloseUSBPort(rec);
-    rec->portOpen = false;
-  }
+  if (rec->portOpen) ClosePort(rec);
+}
+
+void ClosePort(UT_REC* rec) {
+  CloseUSBPort(rec);
+  rec->portOpen = false;
 }

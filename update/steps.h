@@ -51,6 +51,10 @@ UInt32 FLUSH_ROM(UT_REC* rec, DialogRef dialog);
 // The flush thread's entry; never returns. Its parameter is the record.
 void* flushThread(void* param);
 
+// Closes the port that a step opened (CloseUSBPort, whose result changes nothing here)
+// and clears portOpen.
+void ClosePort(UT_REC* rec);
+
 // Releases whatever a transfer or rewrite wait still holds (thread, buffer, file, open
 // port), for a dialog that ends while they run. Does nothing when none is held; safe to
 // call more than once. Call it on the main thread once the dialog loop has ended.

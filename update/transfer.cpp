@@ -22,11 +22,6 @@ constexpr SInt32 kSeekFromStart = 1;
 constexpr SInt16 kMessageTransfer = 3;
 constexpr SInt16 kTransferBar = 1;
 
-void ClosePort(UT_REC* rec) {
-  CloseUSBPort(rec);
-  rec->portOpen = false;
-}
-
 void FreeBuffer(UT_REC* rec) {
   DisposePtr(rec->sendBuffer);
   rec->sendBuffer = nullptr;
