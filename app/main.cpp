@@ -23,8 +23,6 @@ constexpr SInt16 kCancelAnswer = 2;
 // The oldest system on which an update may not start: 10.2.
 constexpr SInt16 kTooOldSystem = 0x1020;
 
-const unsigned char kEmpty[1] = {0};
-
 void ResetSequence(UT_REC* rec) {
   rec->step = STEP_GET_PRINTERINFO;
   rec->state = STATE_READY;
@@ -73,13 +71,7 @@ void HandleItem(UT_REC* rec, DialogRef dialog, DialogItemIndex* item) {
         rec->state = STATE_RUNNING;
         SetItembySTEP(rec, dialog);
       } else if (rec->state == STATE_RUNNING) {
-        rec->state = STATE_READY;
-        rec->step = STEP_GET_PRINTERINFO;
-        ShowMessage(dialog, 0);
-        CDlgUtl::SetEditTextText(dialog, ui::kItemModel, kEmpty);
-        CDlgUtl::SetEditTextText(dialog, ui::kItemCurrentVersion, kEmpty);
-        CDlgUtl::SetEditTextText(dialog, ui::kItemNewVersion, kEmpty);
-        SetItembySTEP(rec, dialog);
+        ReturnToReady(rec);
       }
       return;
 

@@ -26,18 +26,6 @@ constexpr UInt32 kPauseBeforeFlush = 60;     // after the end of the transfer
 constexpr UInt16 kNoPrinterAllowance = 2;
 constexpr UInt16 kOtherFailureAllowance = 4;
 
-const unsigned char kEmpty[1] = {0};
-
-void ReturnToReady(UT_REC* rec) {
-  rec->state = STATE_READY;
-  rec->step = STEP_GET_PRINTERINFO;
-  ShowMessage(rec->dialog, 0);
-  CDlgUtl::SetEditTextText(rec->dialog, ui::kItemModel, kEmpty);
-  CDlgUtl::SetEditTextText(rec->dialog, ui::kItemCurrentVersion, kEmpty);
-  CDlgUtl::SetEditTextText(rec->dialog, ui::kItemNewVersion, kEmpty);
-  SetItembySTEP(rec, rec->dialog);
-}
-
 SInt32 EndRun(UT_REC* rec, UInt32 code) {
   rec->lastError = code;
   Check_Error(code, nullptr);
