@@ -2,7 +2,7 @@
 // validated and read into the record. Result codes are those of app/result_codes.h.
 //
 // File layout: a header of little-endian 32-bit words, then the firmware data.
-//   word 0 magic 9365 | word 1 header size (36 + 32 x N) | word 2 data size |
+//   word 0 magic (kRomMagicNumber) | word 1 header size (36 + 32 x N) | word 2 data size |
 //   word 3 name count N (at least 1) | N model names, 32 bytes each | version, 8 bytes |
 //   PD flag (low byte) | flush time in seconds | USB product ID (low 16 bits) | data
 // (docs/firmware-file.md describes it with an example.)

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "romfile/romfile.h"
+
 namespace sim {
 namespace {
 
@@ -247,15 +249,15 @@ FirmwareFacts ReadFirmwareFacts(const std::string& bundlePath) {
            std::uint32_t(p[3]) << 24;
   };
   const std::uint32_t count = word(&head[12]);
-  if (word(&head[0]) != 9365 || count == 0 || count > 1000) return facts;
-  const std::uint64_t headerSize = 36 + 32ull * count;
+  if (word(&head[0]) != kRomMagicNumber || count == 0 || count > 1000) return facts;
+  const std::uint64_t headerSize = kRomFixedHeaderSize + std::uint64_t(kRomNameFieldSize) * count;
   if (word(&head[4]) != headerSize) return facts;
   head.resize(headerSize);
   if (!in.read(reinterpret_cast<char*>(head.data() + 16), std::streamsize(headerSize - 16))) return facts;
-  const unsigned char* tail = &head[16 + 32 * count];
+  const unsigned char* tail = &head[16 + kRomNameFieldSize * count];
   facts.dataSize = word(&head[8]);
   facts.product = UInt16(word(tail + 16) & 0xFFFF);
-  for (int i = 0; i < 8 && tail[i]; ++i) facts.version.push_back(char(tail[i]));
+  for (UInt32 i = 0; i < kRomVersionFieldSize && tail[i]; ++i) facts.version.push_back(char(tail[i]));
   return facts;
 }
 

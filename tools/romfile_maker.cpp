@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "romfile/romfile.h"
+
 namespace mkrom {
 namespace {
 
@@ -23,28 +25,28 @@ std::vector<std::uint8_t> PatternData(std::size_t size) {
 
 std::optional<std::vector<std::uint8_t>> Build(const RomFields& f, std::string* error) {
   for (const auto& name : f.names) {
-    if (name.size() > 32) {
+    if (name.size() > kRomNameFieldSize) {
       *error = "model name longer than 32 bytes: " + name;
       return std::nullopt;
     }
   }
-  if (f.version.size() > 8) {
+  if (f.version.size() > kRomVersionFieldSize) {
     *error = "version longer than 8 bytes: " + f.version;
     return std::nullopt;
   }
   const auto n = std::uint32_t(f.names.size());
   std::vector<std::uint8_t> out;
-  const std::uint32_t magic = f.magic.value_or(9365);
+  const std::uint32_t magic = f.magic.value_or(kRomMagicNumber);
   if (f.bigEndianMagic) {
     for (int i = 3; i >= 0; --i) out.push_back(std::uint8_t(magic >> (8 * i)));
   } else {
     PutWord(out, magic);
   }
-  PutWord(out, f.headerSize.value_or(36 + 32 * n + 4 * f.spareWords));
+  PutWord(out, f.headerSize.value_or(kRomFixedHeaderSize + kRomNameFieldSize * n + 4 * f.spareWords));
   PutWord(out, f.dataSize.value_or(std::uint32_t(f.data.size())));
   PutWord(out, f.nameCount.value_or(n));
-  for (const auto& name : f.names) PutText(out, name, 32);
-  PutText(out, f.version, 8);
+  for (const auto& name : f.names) PutText(out, name, kRomNameFieldSize);
+  PutText(out, f.version, kRomVersionFieldSize);
   PutWord(out, f.pdFlag);
   PutWord(out, f.flushTime);
   PutWord(out, f.productId);

@@ -18,7 +18,7 @@ struct RomFields {
   std::vector<std::uint8_t> data;    // the firmware data
 
   // Deviations from a well-formed file. Unset fields take the values that fit.
-  std::optional<std::uint32_t> magic;       // default 9365
+  std::optional<std::uint32_t> magic;       // default kRomMagicNumber
   bool bigEndianMagic = false;              // magic stored most significant byte first
   std::optional<std::uint32_t> headerSize;  // default 36 + 32 x N (+ 4 per spare word)
   std::optional<std::uint32_t> dataSize;    // default data.size()
