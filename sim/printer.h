@@ -13,6 +13,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/usb/host.h"
+#include "usb/vendor.h"
 
 namespace sim {
 
@@ -29,7 +30,7 @@ struct WriteFault {
 };
 
 struct PrinterConfig {
-  UInt16 vendor = 0x7B2D;
+  UInt16 vendor = kPrinterVendorID;
   UInt16 product = 0;
   std::string serial;
   std::string model = "Sim Printer";

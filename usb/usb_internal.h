@@ -4,9 +4,8 @@
 #include "app/ut_rec.h"
 #include "platform/cf_string.h"
 #include "platform/iokit.h"
+#include "usb/vendor.h"
 
-// The vendor ID of every printer of this family.
-inline constexpr SInt32 kPrinterVendorID = 0x7B2D;
 // Time-outs of the control requests (no data) and of the bulk writes (both), in ms.
 inline constexpr UInt32 kControlNoDataTimeout = 10000;
 inline constexpr UInt32 kWriteTimeout = 30000;

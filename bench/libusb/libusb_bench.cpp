@@ -22,6 +22,7 @@
 
 #include "tests/platform_usb_libusb/emulated_bus.h"
 #include "tools/romfile_maker.h"
+#include "usb/vendor.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ bool MinimalWriter(const std::vector<std::uint8_t>& data, bool poll) {
   libusb_context* ctx = nullptr;
   if (libusb_init(&ctx) != LIBUSB_SUCCESS) return false;
   libusb_device_handle* h =
-      libusb_open_device_with_vid_pid(ctx, 0x7B2D, poll ? kPollingWriterProduct : kWriterProduct);
+      libusb_open_device_with_vid_pid(ctx, kPrinterVendorID, poll ? kPollingWriterProduct : kWriterProduct);
   bool ok = h && libusb_claim_interface(h, 0) == LIBUSB_SUCCESS;
   libusb_transfer* t = libusb_alloc_transfer(0);
   for (std::size_t sent = 0; ok && sent < data.size();) {

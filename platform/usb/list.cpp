@@ -4,12 +4,11 @@
 #include <array>
 
 #include "platform/iokit.h"
+#include "usb/vendor.h"
 
 namespace plat::usb {
 namespace {
 
-// The printer family's vendor ID.
-constexpr UInt16 kVendor = 0x7B2D;
 // Control requests of the listing: a short wait, as nothing depends on them.
 constexpr UInt32 kTimeoutMs = 2000;
 // The USB printer class: the interface that answers GET_DEVICE_ID.
@@ -87,7 +86,7 @@ std::string DeviceIdValue(const std::string& text, const std::string& key) {
 std::vector<ListedPrinter> ListPrinters(Host& host) {
   std::vector<ListedPrinter> out;
   for (const DeviceInfo& info : host.ListDevices()) {
-    if (info.vendor != kVendor) continue;
+    if (info.vendor != kPrinterVendorID) continue;
     ListedPrinter p;
     p.bus = info.bus;
     p.address = info.address;
@@ -112,9 +111,10 @@ std::vector<ListedPrinter> ListPrinters(Host& host) {
 }
 
 int WritePrinterList(const std::vector<ListedPrinter>& printers, std::FILE* out) {
-  if (printers.empty()) std::fputs("No printer of vendor 0x7b2d found.\n", out);
+  const unsigned vendor = kPrinterVendorID;
+  if (printers.empty()) std::fprintf(out, "No printer of vendor 0x%04x found.\n", vendor);
   for (const ListedPrinter& p : printers) {
-    std::fprintf(out, "Found printer: [7b2d:%04x] bus=%03u address=%03u serial=\"%s\"",
+    std::fprintf(out, "Found printer: [%04x:%04x] bus=%03u address=%03u serial=\"%s\"", vendor,
                  unsigned(p.product), unsigned(p.bus), unsigned(p.address), Printable(p.serial).c_str());
     if (p.problem.empty() || p.problem == "no device ID")
       std::fprintf(out, " model=\"%s\" version=\"%s\" status=\"%s\"", Printable(p.model).c_str(),

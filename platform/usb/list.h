@@ -21,8 +21,8 @@ struct ListedPrinter {
   std::string problem;  // why the printer could not be asked, or empty
 };
 
-// The printers of vendor 0x7B2D on `host`, in bus order. Each is opened, asked for its
-// serial number and device ID, and closed again.
+// The printers of the family's vendor (kPrinterVendorID) on `host`, in bus order. Each
+// is opened, asked for its serial number and device ID, and closed again.
 std::vector<ListedPrinter> ListPrinters(Host& host);
 
 // Writes the list to `out` (a line saying so when there is none). Returns 0.

@@ -10,6 +10,7 @@
 #include "platform/iokit.h"
 #include "platform/usb/sim/sim_host.h"
 #include "sim/scenario.h"
+#include "usb/vendor.h"
 
 namespace {
 
@@ -34,10 +35,10 @@ class IOKit : public ::testing::Test {
     plat::clock::Use(std::move(previousClock_));
   }
 
-  // The services matching vendor 0x7B2D and `product`, as signed 32-bit numbers.
+  // The services matching the family's vendor and `product`, as signed 32-bit numbers.
   io_iterator_t Match(SInt32 product) {
     CFMutableDictionaryRef dict = IOServiceMatching("IOUSBDevice");
-    SInt32 vendor = 0x7B2D;
+    SInt32 vendor = kPrinterVendorID;
     CFNumberRef v = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &vendor);
     CFNumberRef p = CFNumberCreate(kCFAllocatorDefault, kCFNumberSInt32Type, &product);
     CFDictionarySetValue(dict, CFSTR("idVendor"), v);

@@ -17,6 +17,7 @@
 #include "platform/usb/sim/sim_host.h"
 #include "sim/printer.h"
 #include "tests/platform_usb_libusb/emulated_bus.h"
+#include "usb/vendor.h"
 
 enum class Backend { Simulated, Libusb };
 
@@ -71,11 +72,11 @@ class HostFixture {
   plat::usb::Host& host() { return installed_ ? *installed_ : *host_; }
   emu::Bus* bus() { return bus_.get(); }
 
-  // The devices of vendor 0x7B2D, in the order the host lists them.
+  // The devices of the family's vendor, in the order the host lists them.
   std::vector<plat::usb::DeviceInfo> Printers() {
     std::vector<plat::usb::DeviceInfo> out;
     for (auto& d : host().ListDevices())
-      if (d.vendor == 0x7B2D) out.push_back(std::move(d));
+      if (d.vendor == kPrinterVendorID) out.push_back(std::move(d));
     return out;
   }
 
