@@ -43,6 +43,28 @@ enum : SInt16 {
   kListStatus = 500,         // status messages 1 to 4
 };
 
+// Status messages: entry n of list 500, as ShowMessage takes them; 0 clears the line.
+enum : SInt16 {
+  kMessageNone = 0,
+  kMessageIdentified = 1,  // the identification succeeded
+  kMessageModeShift = 2,   // the mode shift is under way
+  kMessageTransfer = 3,    // the firmware is being sent
+  kMessageRewrite = 4,     // the printer rewrites its flash (blinks)
+};
+
+// Lines of list -1500: 1 to 7 always, 8 only for a file whose PD flag is 1, 9 last.
+enum : SInt16 {
+  kInstructionCommonLines = 7,
+  kInstructionPDLine = 8,
+  kInstructionLastLine = 9,
+};
+
+// Lines of list -1501: 1 to 4, then 5 after an empty line.
+enum : SInt16 {
+  kCompletionBodyLines = 4,
+  kCompletionLastLine = 5,
+};
+
 // Indexes of list -1000.
 enum : SInt16 {
   kStrUpdateTitle = 1,

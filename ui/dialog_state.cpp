@@ -54,26 +54,26 @@ class LongText {
 // Line 1, CR, ... line 7, CR, [line 8, CR,] CR, line 9. Line 8 belongs only to files
 // whose PD flag is exactly 1.
 void BuildInstructions(LongText& text, UInt8 pdFlag) {
-  for (SInt16 line = 1; line <= 7; ++line) {
+  for (SInt16 line = 1; line <= kInstructionCommonLines; ++line) {
     text.AppendLine(kListInstructions, line);
     text.AppendCR();
   }
   if (pdFlag == 1) {
-    text.AppendLine(kListInstructions, 8);
+    text.AppendLine(kListInstructions, kInstructionPDLine);
     text.AppendCR();
   }
   text.AppendCR();
-  text.AppendLine(kListInstructions, 9);
+  text.AppendLine(kListInstructions, kInstructionLastLine);
 }
 
 // Line 1, CR, ... line 4, CR, CR, line 5.
 void BuildCompletion(LongText& text) {
-  for (SInt16 line = 1; line <= 4; ++line) {
+  for (SInt16 line = 1; line <= kCompletionBodyLines; ++line) {
     text.AppendLine(kListCompletion, line);
     text.AppendCR();
   }
   text.AppendCR();
-  text.AppendLine(kListCompletion, 5);
+  text.AppendLine(kListCompletion, kCompletionLastLine);
 }
 
 // Item 10 takes the text directly as control data: it may be longer than a Str255.

@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/threads.h"
+#include "ui/dialog_items.h"
 #include "ui/dialog_state.h"
 #include "update/progress.h"
 #include "update/steps.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr SInt16 kMessageNone = 0;
-constexpr SInt16 kMessageRewrite = 4;
 constexpr SInt16 kRewriteBar = 2;
 // The status message changes when more than this many ticks have passed.
 constexpr UInt32 kBlinkTicks = 30;
@@ -34,9 +33,8 @@ UInt32 SecondsToTicks(UInt64 seconds) {
   return UInt32(std::min<UInt64>(seconds * kTicksPerSecond, 0xFFFFFFFFu));
 }
 
-// The completion note alert: string list -1000, index 20, OK only; it returns when the
-// user dismisses it.
-void ShowRewriteDone() { KAlert::ShowNoteAlert2(-1000, 20); }
+// The completion note alert, OK only; it returns when the user dismisses it.
+void ShowRewriteDone() { KAlert::ShowNoteAlert2(ui::kListDialog, ui::kStrRewriteDone); }
 
 // The wait as the flush thread sees it.
 struct FlushWait {
@@ -62,7 +60,7 @@ struct FlushWait {
   void Pass(UT_REC* rec) {
     if (TickCount() - lastBlink > kBlinkTicks) {
       lastBlink = TickCount();
-      ShowMessage(dialog, blinkOn ? kMessageNone : kMessageRewrite);
+      ShowMessage(dialog, blinkOn ? ui::kMessageNone : ui::kMessageRewrite);
       blinkOn = !blinkOn;
     }
     if (percent <= kFirstPhaseEnd) {
@@ -103,7 +101,7 @@ UInt32 INIT_FLUSH_ROM(UT_REC* rec, DialogRef dialog) {
   }
   rec->flushThreadID = thread;
   rec->step = STEP_FLUSH_ROM;
-  ShowMessage(dialog, kMessageRewrite);
+  ShowMessage(dialog, ui::kMessageRewrite);
   return kErrNone;
 }
 

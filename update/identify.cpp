@@ -47,11 +47,6 @@ constexpr SInt32 kModeShiftBlock2Size = sizeof(kModeShiftBlock2) - 1;
 static_assert(kModeShiftBlock1Size == 83);
 static_assert(kModeShiftBlock2Size == 35);
 
-// Dialog items that show the identification, and the status messages of these steps.
-constexpr SInt16 kMessageNone = 0;
-constexpr SInt16 kMessageIdentified = 1;
-constexpr SInt16 kMessageModeShift = 2;
-
 }  // namespace
 
 SInt32 CheckROMMode(UT_REC* rec) {
@@ -69,7 +64,7 @@ SInt32 CheckROMMode(UT_REC* rec) {
 }
 
 UInt32 GET_PRINTERINFO(UT_REC* rec, DialogRef dialog) {
-  ShowMessage(dialog, kMessageNone);
+  ShowMessage(dialog, ui::kMessageNone);
   if (UInt32 err = FindUSBDevice(rec)) return err;
   if (OpenUSBPort(rec) != kErrNone) return kErrPrinterMode;
   rec->portOpen = true;
@@ -83,7 +78,7 @@ UInt32 GET_PRINTERINFO(UT_REC* rec, DialogRef dialog) {
   CDlgUtl::SetEditTextText(dialog, ui::kItemModel, rec->devModel);
   CDlgUtl::SetEditTextText(dialog, ui::kItemCurrentVersion, rec->devVersion);
   CDlgUtl::SetEditTextText(dialog, ui::kItemNewVersion, rec->romVersion);
-  ShowMessage(dialog, kMessageIdentified);
+  ShowMessage(dialog, ui::kMessageIdentified);
   rec->step = STEP_CONFIRM;
   return kErrNone;
 }
@@ -103,7 +98,7 @@ UInt32 MODE_SHIFT(UT_REC* rec, DialogRef dialog) {
         ClosePort(rec);
         return kErrPrinterMode;
       }
-      ShowMessage(dialog, kMessageModeShift);
+      ShowMessage(dialog, ui::kMessageModeShift);
       if (SendDataCommand(rec, kModeShiftBlock2, kModeShiftBlock2Size) != kErrNone) {
         ClosePort(rec);
         return kErrPrinterMode;

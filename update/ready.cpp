@@ -14,7 +14,7 @@ const unsigned char kEmpty[1] = {0};
 void ReturnToReady(UT_REC* rec) {
   rec->state = STATE_READY;
   rec->step = STEP_GET_PRINTERINFO;
-  ShowMessage(rec->dialog, 0);
+  ShowMessage(rec->dialog, ui::kMessageNone);
   CDlgUtl::SetEditTextText(rec->dialog, ui::kItemModel, kEmpty);
   CDlgUtl::SetEditTextText(rec->dialog, ui::kItemCurrentVersion, kEmpty);
   CDlgUtl::SetEditTextText(rec->dialog, ui::kItemNewVersion, kEmpty);

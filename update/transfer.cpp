@@ -8,6 +8,7 @@
 #include "platform/memory.h"
 #include "platform/threads.h"
 #include "romfile/romfile.h"
+#include "ui/dialog_items.h"
 #include "ui/dialog_state.h"
 #include "update/progress.h"
 #include "update/steps.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr SInt32 kChunkSize = 0x8000;
 // kFile_Seek's mode for a position counted from the start of the file.
 constexpr SInt32 kSeekFromStart = 1;
-constexpr SInt16 kMessageTransfer = 3;
 constexpr SInt16 kTransferBar = 1;
 
 void FreeBuffer(UT_REC* rec) {
@@ -77,7 +77,7 @@ UInt32 INIT_SEND_ROM(UT_REC* rec, DialogRef dialog) {
   rec->lastError = kErrNone;
   rec->sendDone = false;
   rec->step = STEP_SEND_ROM;
-  ShowMessage(dialog, kMessageTransfer);
+  ShowMessage(dialog, ui::kMessageTransfer);
   return kErrNone;
 }
 
