@@ -10,6 +10,7 @@
 #include "platform/iokit.h"
 #include "platform/usb/sim/sim_host.h"
 #include "sim/scenario.h"
+#include "tests/usb/leak_check.h"
 #include "usb/vendor.h"
 
 namespace {
@@ -18,8 +19,7 @@ class IOKit : public ::testing::Test {
  protected:
   void SetUp() override {
     previousClock_ = plat::clock::Use(plat::clock::MakeVirtualClock());
-    base_ = plat::iokit::LiveObjects();
-    cfBase_ = plat::cf::LiveObjects();
+    leaks_.Mark();
     auto parsed = sim::ParseScenario(
         R"({"printers":[{"product":"0x8107","serial":"A"},{"product":"0x0107","serial":"B"},
                         {"vendor":"0x1234","product":"0x8107","serial":"C"}]})",
@@ -29,8 +29,7 @@ class IOKit : public ::testing::Test {
   }
   void TearDown() override {
     EXPECT_EQ(mach_port_deallocate(mach_task_self(), port_), KERN_SUCCESS);
-    EXPECT_EQ(plat::iokit::LiveObjects(), base_);
-    EXPECT_EQ(plat::cf::LiveObjects(), cfBase_);
+    leaks_.ExpectNoneLeft();
     plat::usb::UseHost(nullptr);
     plat::clock::Use(std::move(previousClock_));
   }
@@ -68,8 +67,7 @@ class IOKit : public ::testing::Test {
 
  private:
   std::unique_ptr<plat::clock::Clock> previousClock_;
-  long base_ = 0;
-  long cfBase_ = 0;
+  LeakCheck leaks_;
 };
 
 TEST_F(IOKit, MatchingComparesSixteenBitIds) {

@@ -5,10 +5,9 @@
 #include <thread>
 
 #include "app/ut_rec.h"
-#include "platform/cf_runloop.h"
-#include "platform/iokit.h"
 #include "platform/sha256.h"
 #include "tests/platform_usb_libusb/host_fixture.h"
+#include "tests/usb/leak_check.h"
 #include "usb/usb.h"
 
 namespace emu {
@@ -31,13 +30,10 @@ class SystemLinkOverLibusb : public ::testing::Test, protected HostFixture {
   void SetUp() override {
     rec_ = std::make_unique<UT_REC>();
     rec_->productID = 0x0107;
-    iokitBase_ = plat::iokit::LiveObjects();
-    cfBase_ = plat::cf::LiveObjects();
+    leaks_.Mark();
   }
   void TearDown() override {
-    EXPECT_EQ(plat::iokit::LiveObjects(), iokitBase_) << "IOKit objects left behind";
-    EXPECT_EQ(plat::cf::LiveObjects(), cfBase_) << "CoreFoundation objects left behind";
-    EXPECT_EQ(plat::cf::AttachedSources(), 0);
+    leaks_.ExpectNoneLeft();
     Stop();
   }
   void Begin(const sim::PrinterConfig& printer) {
@@ -48,8 +44,7 @@ class SystemLinkOverLibusb : public ::testing::Test, protected HostFixture {
 
  private:
   std::unique_ptr<UT_REC> rec_;
-  long iokitBase_ = 0;
-  long cfBase_ = 0;
+  LeakCheck leaks_;
 };
 
 TEST_F(SystemLinkOverLibusb, IdentifiesThePrinterWithTheRequestsItIsBuiltFor) {

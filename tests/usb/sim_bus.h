@@ -10,12 +10,11 @@
 #include <variant>
 
 #include "app/ut_rec.h"
-#include "platform/cf_runloop.h"
 #include "platform/clock/clock.h"
-#include "platform/iokit.h"
 #include "platform/usb/host.h"
 #include "platform/usb/sim/sim_host.h"
 #include "sim/scenario.h"
+#include "tests/usb/leak_check.h"
 
 // The system version the system-version query answers in these tests.
 extern SInt16 gTestOSVersion;
@@ -27,14 +26,11 @@ class SimBus : public ::testing::Test {
     rec_.reset(new UT_REC{});
     rec_->productID = 0x0107;
     gTestOSVersion = 0x1040;
-    iokitBase_ = plat::iokit::LiveObjects();
-    cfBase_ = plat::cf::LiveObjects();
+    leaks_.Mark();
   }
 
   void TearDown() override {
-    EXPECT_EQ(plat::iokit::LiveObjects(), iokitBase_) << "IOKit objects left behind";
-    EXPECT_EQ(plat::cf::LiveObjects(), cfBase_) << "CoreFoundation objects left behind";
-    EXPECT_EQ(plat::cf::AttachedSources(), 0);
+    leaks_.ExpectNoneLeft();
     sim_ = nullptr;
     plat::usb::UseHost(nullptr);
     plat::clock::Use(std::move(previousClock_));
@@ -60,8 +56,7 @@ class SimBus : public ::testing::Test {
 
  private:
   std::unique_ptr<plat::clock::Clock> previousClock_;
-  long iokitBase_ = 0;
-  long cfBase_ = 0;
+  LeakCheck leaks_;
 };
 
 // A Pascal string's characters.
