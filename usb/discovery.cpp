@@ -135,6 +135,16 @@ UInt32 OpenDeviceWithRetry(UT_REC* rec) {
   return kErrNoPrinter;
 }
 
+UInt32 CreateAndOpenDevice(UT_REC* rec) {
+  if (CreateDeviceObject(rec) != 0) return kErrUSBInterface;
+  if (OpenDeviceWithRetry(rec) != 0) {
+    (*rec->dev)->Release(rec->dev);
+    rec->dev = nullptr;
+    return kErrNoPrinter;
+  }
+  return 0;
+}
+
 UInt32 ReadSerialNumber(UT_REC* rec, CFStringRef* serial) {
   UInt8 index = 0;
   if ((*rec->dev)->USBGetSerialNumberStringIndex(rec->dev, &index) != kIOReturnSuccess)
@@ -151,12 +161,7 @@ void CloseAndReleaseDevice(UT_REC* rec) {
 
 UInt32 dealWithDevice2(UT_REC* rec, Boolean* counted) {
   *counted = false;
-  if (CreateDeviceObject(rec) != 0) return kErrUSBInterface;
-  if (OpenDeviceWithRetry(rec) != 0) {
-    (*rec->dev)->Release(rec->dev);
-    rec->dev = nullptr;
-    return kErrNoPrinter;
-  }
+  if (const UInt32 err = CreateAndOpenDevice(rec); err != 0) return err;
 
   CFStringRef serial = nullptr;
   const UInt32 err = ReadSerialNumber(rec, &serial);

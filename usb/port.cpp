@@ -44,12 +44,7 @@ UInt32 OpenUSBPort(UT_REC* rec) {
 
 UInt32 dealWithDevice(UT_REC* rec, Boolean* taken) {
   *taken = false;
-  if (CreateDeviceObject(rec) != 0) return kErrUSBInterface;
-  if (OpenDeviceWithRetry(rec) != 0) {
-    (*rec->dev)->Release(rec->dev);
-    rec->dev = nullptr;
-    return kErrNoPrinter;
-  }
+  if (const UInt32 err = CreateAndOpenDevice(rec); err != 0) return err;
 
   if (rec->PDflag) {
     CFStringRef serial = nullptr;

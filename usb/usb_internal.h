@@ -51,6 +51,9 @@ UInt32 CreateDeviceObject(UT_REC* rec);
 // Opens rec->dev, retrying five times a second apart while another client holds it.
 // 0, kErrNoPrinter.
 UInt32 OpenDeviceWithRetry(UT_REC* rec);
+// CreateDeviceObject, then OpenDeviceWithRetry; a device that does not open is released
+// again. 0 (rec->dev open), kErrUSBInterface, kErrNoPrinter.
+UInt32 CreateAndOpenDevice(UT_REC* rec);
 // The serial-number string of rec->dev. 0, kErrNoPrinter (no index), kErrUSBInterface.
 UInt32 ReadSerialNumber(UT_REC* rec, CFStringRef* serial);
 // Closes and releases rec->dev (results ignored) and clears it.
