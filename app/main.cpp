@@ -37,6 +37,14 @@ void ResetSequence(UT_REC* rec) {
   rec->portOpen = false;
 }
 
+// Hands a click in the content or a key to the Dialog Manager's standard filter; false
+// when there is none.
+Boolean CallStandardFilter(DialogRef dialog, EventRecord* event, DialogItemIndex* itemHit) {
+  ModalFilterUPP standard = nullptr;
+  if (GetStdFilterProc(&standard) != noErr || !standard) return false;
+  return kMui_CallInvokeModalFilter(standard, dialog, event, itemHit);
+}
+
 // What the run loop does with the item that ModalDialog reported; may change the item
 // (0 keeps the loop going, 1 ends it).
 void HandleItem(UT_REC* rec, DialogRef dialog, DialogItemIndex* item) {
@@ -143,12 +151,9 @@ Boolean MainDlgFilter(DialogRef dialog, EventRecord* event, DialogItemIndex* ite
     case mouseDown: {
       WindowRef found = nullptr;
       switch (FindWindow(event->where, &found)) {
-        case inContent: {
-          ModalFilterUPP standard = nullptr;
-          if (GetStdFilterProc(&standard) == noErr && standard)
-            result = kMui_CallInvokeModalFilter(standard, dialog, event, itemHit);
+        case inContent:
+          result = CallStandardFilter(dialog, event, itemHit);
           break;
-        }
         case inDrag:
           if (found == window) {
             DragWindow(window, event->where, nullptr);
@@ -170,12 +175,9 @@ Boolean MainDlgFilter(DialogRef dialog, EventRecord* event, DialogItemIndex* ite
     }
 
     case keyDown:
-    case autoKey: {
-      ModalFilterUPP standard = nullptr;
-      if (GetStdFilterProc(&standard) == noErr && standard)
-        result = kMui_CallInvokeModalFilter(standard, dialog, event, itemHit);
+    case autoKey:
+      result = CallStandardFilter(dialog, event, itemHit);
       break;
-    }
 
     case updateEvt:
       UpDate(dialog, event);
