@@ -1,6 +1,7 @@
-// Releasing a transfer or rewrite wait that the user ended by closing the dialog. The step
-// functions clear each field when they release what it names, so whatever is still set
-// here is still held.
+// Releasing what an update holds: one function each for the port, the transfer buffer
+// and the firmware file, used by the steps and by the release of a transfer or rewrite
+// wait that the user ended by closing the dialog. Each clears the field that names what it
+// released, so whatever is still set is still held.
 #include "platform/memory.h"
 #include "platform/threads.h"
 #include "romfile/romfile.h"
@@ -18,15 +19,19 @@ void ReleaseUpdateResources(UT_REC* rec) {
     DisposeThread(rec->flushThreadID, nullptr, false);
     rec->flushThreadID = kNoThreadID;
   }
-  if (rec->sendBuffer) {
-    DisposePtr(rec->sendBuffer);
-    rec->sendBuffer = nullptr;
-  }
-  if (rec->romFileRef != 0) {
-    CloseRomFile(rec->romFileRef);
-    rec->romFileRef = 0;
-  }
+  if (rec->sendBuffer) FreeSendBuffer(rec);
+  if (rec->romFileRef != 0) CloseSendFile(rec);
   if (rec->portOpen) ClosePort(rec);
+}
+
+void FreeSendBuffer(UT_REC* rec) {
+  DisposePtr(rec->sendBuffer);
+  rec->sendBuffer = nullptr;
+}
+
+void CloseSendFile(UT_REC* rec) {
+  CloseRomFile(rec->romFileRef);
+  rec->romFileRef = 0;
 }
 
 void ClosePort(UT_REC* rec) {

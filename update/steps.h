@@ -54,6 +54,10 @@ void* flushThread(void* param);
 // Closes the port that a step opened (CloseUSBPort, whose result changes nothing here)
 // and clears portOpen.
 void ClosePort(UT_REC* rec);
+// Frees the transfer buffer and clears sendBuffer.
+void FreeSendBuffer(UT_REC* rec);
+// Closes the firmware file that the transfer reads and clears romFileRef.
+void CloseSendFile(UT_REC* rec);
 
 // Releases whatever a transfer or rewrite wait still holds (thread, buffer, file, open
 // port), for a dialog that ends while they run. Does nothing when none is held; safe to

@@ -22,16 +22,6 @@ constexpr SInt32 kChunkSize = 0x8000;
 constexpr SInt32 kSeekFromStart = 1;
 constexpr SInt16 kTransferBar = 1;
 
-void FreeBuffer(UT_REC* rec) {
-  DisposePtr(rec->sendBuffer);
-  rec->sendBuffer = nullptr;
-}
-
-void CloseFile(UT_REC* rec) {
-  CloseRomFile(rec->romFileRef);
-  rec->romFileRef = 0;
-}
-
 // Ends the thread's work with a result: the main thread learns of it through sendDone
 // and lastError at its next turn, after which SEND_ROM disposes of the thread.
 void* Finish(UT_REC* rec, UInt32 error) {
@@ -61,7 +51,7 @@ UInt32 INIT_SEND_ROM(UT_REC* rec, DialogRef dialog) {
   rec->sendBuffer = NewPtrClear(kChunkSize);
   if (!rec->sendBuffer) {
     ClosePort(rec);
-    CloseFile(rec);
+    CloseSendFile(rec);
     return kErrMemory;
   }
   ThreadID thread = kNoThreadID;
@@ -69,8 +59,8 @@ UInt32 INIT_SEND_ROM(UT_REC* rec, DialogRef dialog) {
           noErr ||
       thread == kNoThreadID) {
     ClosePort(rec);
-    FreeBuffer(rec);
-    CloseFile(rec);
+    FreeSendBuffer(rec);
+    CloseSendFile(rec);
     return kErrMemory;
   }
   rec->sendThreadID = thread;
@@ -89,8 +79,8 @@ UInt32 SEND_ROM(UT_REC* rec, DialogRef /*dialog*/) {
   }
   DisposeThread(rec->sendThreadID, nullptr, false);
   rec->sendThreadID = kNoThreadID;
-  FreeBuffer(rec);
-  CloseFile(rec);
+  FreeSendBuffer(rec);
+  CloseSendFile(rec);
   rec->step = STEP_PAUSE_BEFORE_FLUSH;
   rec->pollTick = TickCount();
   if (rec->lastError != kErrNone) ClosePort(rec);
