@@ -127,4 +127,34 @@ class DialogTest : public ::testing::Test {
   std::unique_ptr<plat::clock::Clock> previousClock_;
 };
 
+// What a program's dialog filter does with a click or a key: a click in the content and a
+// key go to the standard filter, a drag moves the window and is then no click, a click
+// released in the close box reports item 1. False for every other event.
+inline Boolean FilterClicksAndKeys(DialogRef dialog, EventRecord* event, DialogItemIndex* itemHit) {
+  ModalFilterUPP standard = nullptr;
+  GetStdFilterProc(&standard);
+  switch (event->what) {
+    case mouseDown: {
+      WindowRef w = nullptr;
+      switch (FindWindow(event->where, &w)) {
+        case inContent: return InvokeModalFilterUPP(dialog, event, itemHit, standard);
+        case inDrag:
+          DragWindow(w, event->where, nullptr);
+          event->what = nullEvent;
+          return false;
+        case inGoAway:
+          if (TrackGoAway(w, event->where)) {
+            *itemHit = 1;
+            return true;
+          }
+          return false;
+        default: return false;
+      }
+    }
+    case keyDown:
+    case autoKey: return InvokeModalFilterUPP(dialog, event, itemHit, standard);
+    default: return false;
+  }
+}
+
 }  // namespace uitest

@@ -297,33 +297,13 @@ class MiniApp {
   int SetControlValueCount() { return ++chunks_; }
 
   static Boolean Filter(DialogRef dialog, EventRecord* event, DialogItemIndex* itemHit) {
+    if (event->what != nullEvent) return uitest::FilterClicksAndKeys(dialog, event, itemHit);
     auto* app = reinterpret_cast<MiniApp*>(GetWRefCon(GetDialogWindow(dialog)));
-    ModalFilterUPP standard = nullptr;
-    GetStdFilterProc(&standard);
-    switch (event->what) {
-      case nullEvent:
-        if (app->state_ == 2 && app->Step()) {
-          *itemHit = 1;
-          return true;
-        }
-        return false;
-      case mouseDown: {
-        WindowRef w = nullptr;
-        switch (FindWindow(event->where, &w)) {
-          case inContent: return InvokeModalFilterUPP(dialog, event, itemHit, standard);
-          case inGoAway:
-            if (TrackGoAway(w, event->where)) {
-              *itemHit = 1;
-              return true;
-            }
-            return false;
-          default: return false;
-        }
-      }
-      case keyDown:
-      case autoKey: return InvokeModalFilterUPP(dialog, event, itemHit, standard);
-      default: return false;
+    if (app->state_ == 2 && app->Step()) {
+      *itemHit = 1;
+      return true;
     }
+    return false;
   }
 
   void Handle(DialogItemIndex item) {

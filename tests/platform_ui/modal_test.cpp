@@ -89,38 +89,14 @@ struct Loop {
   static inline int stopAfter = 1000;  // nulls before the filter reports item 9 itself
 
   static Boolean Filter(DialogRef dialog, EventRecord* event, DialogItemIndex* itemHit) {
-    ModalFilterUPP standard = nullptr;
-    GetStdFilterProc(&standard);
-    switch (event->what) {
-      case nullEvent:
-        nullTicks.push_back(TickCount());
-        if (int(nullTicks.size()) == promptAfter) plat::pacing::RequestPromptNullEvent();
-        if (int(nullTicks.size()) >= stopAfter) {
-          *itemHit = 9;
-          return true;
-        }
-        return false;
-      case mouseDown: {
-        WindowRef w = nullptr;
-        switch (FindWindow(event->where, &w)) {
-          case inContent: return InvokeModalFilterUPP(dialog, event, itemHit, standard);
-          case inDrag:
-            DragWindow(w, event->where, nullptr);
-            event->what = nullEvent;
-            return false;
-          case inGoAway:
-            if (TrackGoAway(w, event->where)) {
-              *itemHit = 1;
-              return true;
-            }
-            return false;
-          default: return false;
-        }
-      }
-      case keyDown:
-      case autoKey: return InvokeModalFilterUPP(dialog, event, itemHit, standard);
-      default: return false;
+    if (event->what != nullEvent) return uitest::FilterClicksAndKeys(dialog, event, itemHit);
+    nullTicks.push_back(TickCount());
+    if (int(nullTicks.size()) == promptAfter) plat::pacing::RequestPromptNullEvent();
+    if (int(nullTicks.size()) >= stopAfter) {
+      *itemHit = 9;
+      return true;
     }
+    return false;
   }
 
   static void Reset(int prompt, int stop) {
