@@ -1,5 +1,7 @@
-// Choosing the USB backend at start-up, and what the simulated link writes into the
-// transcript: usb events while it runs, every printer's end state at the exit.
+// The start-up table: each service's backend chosen from the options, the scenario read
+// once for the simulated machine and the simulated printers, and what the simulated link
+// writes into the transcript: usb events while it runs, every printer's end state at the
+// exit.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,14 +11,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/boot/backends.h"
+#include "platform/cf_bundle.h"
 #include "platform/clock/clock.h"
 #include "platform/iokit.h"
+#include "platform/process.h"
 #include "platform/sha256.h"
 #include "platform/startup.h"
 #include "platform/transcript.h"
+#include "platform/ui/ui.h"
 #include "platform/usb/host.h"
 
 namespace {
+
+using BootSetup = plat::boot::Setup;
+using plat::boot::StartService;
 
 std::string TempFile(const std::string& name, const std::string& content) {
   const std::string path = ::testing::TempDir() + name;
@@ -46,16 +55,16 @@ TEST_P(StartUsbError, RefusesWithAMessageBeforeAnythingIsSent) {
     options.scenario = *c.scenario ? TempFile(std::string(c.name) + ".json", c.scenario)
                                    : ::testing::TempDir() + "missing-scenario.json";
   plat::usb::UseHost(nullptr);
-  const auto error = plat::StartUsb(options);
-  ASSERT_TRUE(error.has_value());
-  EXPECT_NE(error->find(c.error), std::string::npos) << *error;
+  BootSetup setup(options);
+  const auto started = StartService("usb", setup);
+  ASSERT_FALSE(started);
+  EXPECT_NE(started.error().find(c.error), std::string::npos) << started.error();
   EXPECT_EQ(plat::usb::CurrentHost(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     StartUsb, StartUsbError,
-    ::testing::Values(StartCase{"RealPrinters", false, nullptr, "real printers need the libusb backend"},
-                      StartCase{"MissingFile", true, "", "cannot read the scenario"},
+    ::testing::Values(StartCase{"MissingFile", true, "", "cannot read the scenario"},
                       StartCase{"BadJson", true, "{", "not valid JSON"},
                       StartCase{"UnknownField", true, R"({"printers":[{"speed":1}]})", "printers[0].speed: unknown field"},
                       StartCase{"WrongType", true, R"({"printers":[{"serial":12}]})", "printers[0].serial: expected a string"}),
@@ -71,7 +80,8 @@ TEST(StartUsb, SimulatedLinkShowsItsTrafficAndEveryPrinterAtTheExit) {
   options.scenario = TempFile("two_printers.json",
                               R"({"printers":[{"serial":"AB12","product":263,"status":"80","firmwareBytes":3},
                                               {"serial":"CD34","product":263,"absent":true}]})");
-  ASSERT_EQ(plat::StartUsb(options), std::nullopt);
+  BootSetup setup(options);
+  ASSERT_TRUE(StartService("usb", setup));
 
   // Open the device and its interface and write three bytes of firmware data.
   mach_port_t port = 0;
@@ -161,4 +171,147 @@ TEST(StartUsb, SimulatedLinkShowsItsTrafficAndEveryPrinterAtTheExit) {
   plat::clock::Use(std::move(previous));
 }
 
+TEST(StartUp, ReadsTheScenarioOnceForTheMachineAndThePrinters) {
+  auto previous = plat::clock::Use(plat::clock::MakeVirtualClock());
+  plat::Options options;
+  options.simulate = true;
+  options.bundle = ::testing::TempDir() + "no-bundle-here/flushutil";
+  options.scenario = TempFile("once.json", R"({"system":{"sysv":4112},
+                                               "printers":[{"serial":"ONCE","product":263}]})");
+  BootSetup setup(options);
+  ASSERT_TRUE(StartService("machine", setup));
+  // Gone before the USB service starts: the printers come from the scenario already read.
+  std::remove(options.scenario->c_str());
+  ASSERT_TRUE(StartService("usb", setup));
+  SInt32 sysv = 0;
+  EXPECT_EQ(Gestalt(gestaltSystemVersion, &sysv), noErr);
+  EXPECT_EQ(sysv, 0x1010);
+  const auto devices = plat::usb::CurrentHost()->ListDevices();
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0].product, 263);
+  plat::usb::UseHost(nullptr);
+  plat::process::Use(plat::process::MakeRealMachine());
+  plat::clock::Use(std::move(previous));
+}
+
+TEST(StartUp, EveryServiceHasABackendForEveryLineOfOptions) {
+  for (const std::string_view service : plat::boot::ServiceOrder()) {
+    for (const bool simulate : {false, true}) {
+      plat::Options options;
+      options.simulate = simulate;
+      bool found = false;
+      for (const auto& backend : plat::boot::Bootstrap())
+        found = found || (backend.service == service && backend.chosen(options));
+      EXPECT_TRUE(found) << service;
+    }
+  }
+}
+
+TEST(StartMachine, ChoosesTheMachineFromTheOptions) {
+  const std::string path = ::testing::TempDir() + "process_test_scenario.json";
+  struct Case {
+    const char* name;
+    bool simulate;
+    const char* scenario;  // null: none given
+    bool ok;
+    SInt32 sysv;           // when ok
+  };
+  const Case cases[] = {
+      {"real", false, nullptr, true, 0},
+      {"simulated default", true, nullptr, true, 0},
+      {"simulated scenario", true, R"({"system":{"sysv":4112}})", true, 0x1010},
+      {"bad scenario", true, R"({"system":{"sysv":"new"}})", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::Options options;
+    options.simulate = c.simulate;
+    if (c.scenario) {
+      std::ofstream(path) << c.scenario;
+      options.scenario = path;
+    }
+    BootSetup setup(options);
+    const auto started = StartService("machine", setup);
+    EXPECT_EQ(started.ok(), c.ok);
+    if (!started) {
+      EXPECT_NE(started.error().find("system.sysv"), std::string::npos) << started.error();
+    }
+    SInt32 r = 0;
+    if (c.ok) {
+      ASSERT_EQ(Gestalt(gestaltSystemVersion, &r), noErr);
+      if (c.sysv) {
+        EXPECT_EQ(r, c.sysv);
+      }
+      ProcessSerialNumber self{};
+      GetCurrentProcess(&self);
+      EXPECT_EQ(self.lowLongOfPSN == UInt32(getpid()), !c.simulate);
+    }
+  }
+  plat::Options missing;
+  missing.simulate = true;
+  missing.scenario = ::testing::TempDir() + "no/such/scenario.json";
+  BootSetup missingSetup(missing);
+  const auto started = StartService("machine", missingSetup);
+  ASSERT_FALSE(started);
+  EXPECT_NE(started.error().find("no/such/scenario.json"), std::string::npos);
+  std::remove(path.c_str());
+  plat::process::Use(plat::process::MakeRealMachine());
+}
+
+TEST(StartFiles, RefusesOnlyWhatIsNoPathAtAll) {
+  plat::Options options;
+  options.bundle = "";
+  BootSetup empty(options);
+  EXPECT_FALSE(StartService("files", empty));
+  options.bundle = ::testing::TempDir() + "does-not-exist";
+  BootSetup missing(options);
+  EXPECT_TRUE(StartService("files", missing));
+  EXPECT_EQ(plat::files::BundlePath(), *options.bundle);
+  plat::files::UseRunningExecutable();
+}
+
+class StartUiTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    plat::ui::Use(nullptr);
+    while (plat::ui::NextChosenFile()) {
+    }
+    if (!path_.empty()) std::remove(path_.c_str());
+  }
+  std::string Write(const std::string& text) {
+    path_ = ::testing::TempDir() + "platform_ui_script.txt";
+    std::ofstream(path_) << text;
+    return path_;
+  }
+  std::string path_;
+};
+
+TEST_F(StartUiTest, ChoosesTheBackendFromTheOptions) {
+  plat::Options options;
+  options.headless = true;
+  options.script = ::testing::TempDir() + "no_such_script.txt";
+  BootSetup missingScript(options);
+  const auto missing = StartService("ui", missingScript);
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().find("no_such_script.txt: cannot be read"), std::string::npos);
+
+  options.script = Write("click 3\nfly away\n");
+  BootSetup badScript(options);
+  const auto bad = StartService("ui", badScript);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), "script " + *options.script + ": line 2: unknown action 'fly'");
+
+  options.script = Write("choose /a.dat\nclick 3\nchoose cancel\n");
+  BootSetup goodScript(options);
+  EXPECT_TRUE(StartService("ui", goodScript));
+  const auto first = plat::ui::NextChosenFile();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->path, "/a.dat");
+  const auto second = plat::ui::NextChosenFile();
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(second->cancelled);
+  EXPECT_FALSE(plat::ui::NextChosenFile());
+}
+
+// A dialog that ignores the close box still gets its idle events between the presses.
 }  // namespace
