@@ -10,7 +10,7 @@
 #include "platform/startup.h"
 #include "platform/transcript.h"
 #include "platform/usb/host.h"
-#include "platform/usb/list.h"
+#include "platform/boot/list.h"
 
 #ifndef FLUSHUTIL_VERSION
 #define FLUSHUTIL_VERSION "0"
