@@ -140,7 +140,8 @@ struct AlertStdAlertParamRec {
 
 // Shows the alert until the user answers and stores 1 (OK) or 2 (Cancel; only when param
 // names a cancel text) in *outItemHit (when given). The alert's text source for the
-// transcript is what plat::ui::NoteAlertSource named just before. A stop alert is
+// transcript is the string-list entry that GetIndString gave last, when `error` is that
+// entry's text (plat::resources::SourceOf). A stop alert is
 // remembered for the exit status (plat::StopAlertShown). Returns noErr; paramErr when
 // `error` is null.
 OSErr StandardAlert(AlertType alertType, ConstStr255Param error, ConstStr255Param explanation,

@@ -62,4 +62,13 @@ void AddBuiltin(ResType type, SInt16 id, std::vector<unsigned char> data);
 // A string list in its stored form: a big-endian 16-bit count, then Pascal strings.
 std::vector<unsigned char> PackStringList(const std::vector<std::vector<unsigned char>>& items);
 
+// Where a text came from: the string list and index of the last GetIndString call, when
+// that call gave exactly `text`; 0 and 0 otherwise (a text the program made itself). The
+// alerts name their text's source in the transcript with it.
+struct StringSource {
+  SInt16 list = 0;
+  SInt16 index = 0;
+};
+StringSource SourceOf(ConstStr255Param text);
+
 }  // namespace plat::resources

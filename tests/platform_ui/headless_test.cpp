@@ -200,12 +200,11 @@ class MiniApp {
     Active(1, true);
   }
 
-  SInt16 Alert(AlertType type, SInt16 list, SInt16 index, bool cancel) {
+  SInt16 Alert(AlertType type, SInt16 /*list*/, SInt16 index, bool cancel) {
     const unsigned char text[] = {9, 'S', 'o', 'm', 'e', '\r', 't', 'e', 'x', 't'};
     AlertStdAlertParamRec p{false, false, nullptr, kAlertDefaultOKText,
                             cancel ? kAlertDefaultCancelText : nullptr, nullptr, 1,
                             SInt16(cancel ? 2 : 0), kWindowAlertPositionParentWindow};
-    plat::ui::NoteAlertSource(list, index);
     SInt16 hit = 0;
     StandardAlert(type, text, nullptr, &p, &hit);
     std::string record = type == kAlertStopAlert ? "stop" : "note " + std::to_string(index);
