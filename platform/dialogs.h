@@ -54,7 +54,7 @@ using UserItemUPP = UserItemProcPtr;
 
 constexpr OSErr errItemNotControl = -30560;  // the dialog item is not a control
 
-// A new dialog from the template with that ID (the main dialog is -17001): an invisible
+// A new dialog from the template with that ID (the program hands its templates over at start-up): an invisible
 // window with the template's items, in front of all windows (behind: kInFrontOfAllWindows),
 // behind all (null) or behind the given window. dStorage is ignored. Null for an unknown ID.
 DialogRef GetNewDialog(SInt16 dialogID, void* dStorage, WindowRef behind);

@@ -10,6 +10,7 @@
 #include "platform/startup.h"
 #include "platform/transcript.h"
 #include "platform/usb/host.h"
+#include "resources/resource_file.h"
 #include "platform/boot/list.h"
 
 #ifndef FLUSHUTIL_VERSION
@@ -18,6 +19,7 @@
 
 int main(int argc, char* argv[]) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+  flushutil::resources::OpenApplicationFile();
   // One setup for the whole start-up, made from the options once they are read.
   std::optional<plat::boot::Setup> setup;
   auto setupFor = [&setup](const plat::Options& options) -> plat::boot::Setup& {

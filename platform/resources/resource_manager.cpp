@@ -9,7 +9,6 @@
 #include <string>
 
 #include "platform/memory.h"
-#include "platform/resources/builtin.h"
 
 namespace {
 
@@ -48,8 +47,6 @@ struct Manager {
     auto app = std::make_unique<ResFile>();
     app->refNum = 1;
     app->acceptsChanges = false;
-    for (auto& [type, id, data] : plat::resources::BuiltinResources())
-      app->resources.push_back(Resource{type, id, {}, std::move(data)});
     chain.push_back(std::move(app));
   }
 

@@ -12,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "platform/quickdraw.h"
 #include "platform/resources.h"
+#include "resources/resource_file.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ namespace {
 class Alerts : public ::testing::Test {
  protected:
   void SetUp() override {
+    flushutil::resources::OpenApplicationFile();
     shown.clear();
     answer = 1;
     currentPort = reinterpret_cast<GrafPtr>(std::intptr_t{0x1000});

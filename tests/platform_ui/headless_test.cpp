@@ -105,6 +105,7 @@ TEST(HeadlessScript, RefusesWhatItCannotUse) {
 TEST(HeadlessQuit, PressesAtMostOncePerTick) {
   auto previousClock = plat::clock::Use(plat::clock::MakeVirtualClock());
   plat::ui::Use(plat::ui::headless::MakeHeadlessBackend({{}, false, [](const std::string&) {}}));
+  flushutil::resources::OpenApplicationFile();
   DialogRef d = GetNewDialog(-17001, nullptr, kInFrontOfAllWindows);
   ShowWindow(GetDialogWindow(d));  // item 4 is active: the dialog rests
   static int nulls, presses;
@@ -146,6 +147,7 @@ class MiniApp {
   explicit MiniApp(Fail fail) : fail_(fail) {}
 
   Outcome Run() {
+    flushutil::resources::OpenApplicationFile();
     d_ = GetNewDialog(-17001, nullptr, kInFrontOfAllWindows);
     SetDialogDefaultItem(d_, 1);
     const unsigned char title[] = {5, 'F', 'l', 'a', 's', 'h'};
