@@ -17,6 +17,7 @@
 #include "platform/usb/host.h"
 #include "platform/usb/libusb/libusb_host.h"
 #include "platform/usb/sim/sim_host.h"
+#include "unattended/unattended.h"
 
 namespace plat::boot {
 namespace {
@@ -109,7 +110,8 @@ Result<void> StartLibusb(Setup&) {
 
 Result<void> StartHeadless(Setup& setup) {
   ui::headless::Config config;
-  config.yes = setup.options().yes;
+  config.user = std::make_shared<flushutil::unattended::User>(
+      flushutil::unattended::Policy{.confirm = setup.options().yes});
   if (setup.options().script) {
     auto script = ui::headless::LoadScript(*setup.options().script);
     if (!script) return Failure{script.error()};

@@ -9,6 +9,7 @@
 
 #include "platform/ui/headless/headless.h"
 #include "tests/platform_ui/fixture.h"
+#include "unattended/unattended.h"
 
 namespace {
 
@@ -104,7 +105,9 @@ TEST(HeadlessScript, RefusesWhatItCannotUse) {
 
 TEST(HeadlessQuit, PressesAtMostOncePerTick) {
   auto previousClock = plat::clock::Use(plat::clock::MakeVirtualClock());
-  plat::ui::Use(plat::ui::headless::MakeHeadlessBackend({{}, false, [](const std::string&) {}}));
+  plat::ui::Use(plat::ui::headless::MakeHeadlessBackend(
+      {{}, std::make_shared<flushutil::unattended::User>(flushutil::unattended::Policy{}),
+       [](const std::string&) {}}));
   flushutil::resources::OpenApplicationFile();
   DialogRef d = GetNewDialog(-17001, nullptr, kInFrontOfAllWindows);
   ShowWindow(GetDialogWindow(d));  // item 4 is active: the dialog rests
@@ -345,7 +348,8 @@ TEST_P(HeadlessRun, EndsWhereThePolicySays) {
   std::vector<std::string> printed;
   plat::ui::headless::Config config;
   config.script = std::move(*script);
-  config.yes = c.yes;
+  config.user = std::make_shared<flushutil::unattended::User>(
+      flushutil::unattended::Policy{.confirm = c.yes});
   config.print = [&](const std::string& line) { printed.push_back(line); };
   plat::ui::Use(plat::ui::headless::MakeHeadlessBackend(std::move(config)));
 
