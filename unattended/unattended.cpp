@@ -6,7 +6,7 @@
 namespace flushutil::unattended {
 namespace {
 
-constexpr plat::ui::headless::DialogUser::Printed kPrinted[] = {
+constexpr plat::ui::DialogUser::Printed kPrinted[] = {
     {ui::kItemModel, "model", false},
     {ui::kItemCurrentVersion, "printer version", false},
     {ui::kItemNewVersion, "file version", false},
@@ -23,7 +23,7 @@ bool Pressable(WindowRef w, int item) {
 
 }  // namespace
 
-std::span<const plat::ui::headless::DialogUser::Printed> User::PrintedItems() const {
+std::span<const plat::ui::DialogUser::Printed> User::PrintedItems() const {
   return kPrinted;
 }
 

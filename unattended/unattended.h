@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "platform/ui/headless/headless.h"
+#include "platform/ui/dialog_user.h"
 
 namespace flushutil::unattended {
 
@@ -17,7 +17,7 @@ struct Policy {
   bool confirm = false;  // --yes: start the update and confirm it when asked
 };
 
-class User final : public plat::ui::headless::DialogUser {
+class User final : public plat::ui::DialogUser {
  public:
   explicit User(Policy policy) : policy_(policy) {}
 

@@ -9,7 +9,7 @@
 namespace plat::ui::headless {
 namespace {
 
-class NobodyThere final : public DialogUser {
+class NobodyThere final : public ui::DialogUser {
  public:
   std::span<const Printed> PrintedItems() const override { return {}; }
   bool AtRest(WindowRef) const override { return false; }
@@ -69,7 +69,7 @@ class Headless final : public Backend {
       lastText_.erase(item);
       lastValue_.erase(item);
     }
-    for (const DialogUser::Printed& p : user_->PrintedItems()) {
+    for (const ui::DialogUser::Printed& p : user_->PrintedItems()) {
       if (p.item != item) continue;
       if (p.percent && change.value) {
         // A bar is printed as it reaches each tenth (the rewrite bar moves every tick).
@@ -224,7 +224,7 @@ class Headless final : public Backend {
   }
 
   std::deque<Action> pending_;
-  std::shared_ptr<DialogUser> user_;
+  std::shared_ptr<ui::DialogUser> user_;
   std::function<void(const std::string&)> print_;
   std::optional<Point> release_;
   std::optional<UInt32> waitStart_;
