@@ -54,9 +54,10 @@ using UserItemUPP = UserItemProcPtr;
 
 constexpr OSErr errItemNotControl = -30560;  // the dialog item is not a control
 
-// A new dialog from the template with that ID (the program hands its templates over at start-up): an invisible
-// window with the template's items, in front of all windows (behind: kInFrontOfAllWindows),
-// behind all (null) or behind the given window. dStorage is ignored. Null for an unknown ID.
+// A new dialog from the template with that ID (the program hands its templates over at
+// start-up): an invisible window with the template's items, in front of all windows
+// (behind: kInFrontOfAllWindows), behind all (null) or behind the given window. dStorage
+// is ignored. Null for an unknown ID.
 DialogRef GetNewDialog(SInt16 dialogID, void* dStorage, WindowRef behind);
 inline const WindowRef kInFrontOfAllWindows = reinterpret_cast<WindowRef>(std::intptr_t{-1});
 // Runs the modal loop until an item is hit: takes the next event (the user's, an update of

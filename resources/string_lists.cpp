@@ -118,7 +118,8 @@ std::vector<StringList> StringLists() {
 }  // namespace
 
 void AddStringLists() {
-  for (auto& list : StringLists()) plat::resources::AddBuiltin(kStringListType, list.id, std::move(list.data));
+  for (auto& list : StringLists())
+    plat::resources::AddBuiltin(kStringListType, list.id, std::move(list.data));
 }
 
 }  // namespace flushutil::resources

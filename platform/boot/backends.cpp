@@ -133,7 +133,8 @@ Result<void> StartTerminal(Setup&) {
 constexpr Backend kBootstrap[] = {
     {"clock", "virtual", [](const Options& o) { return o.virtualClock; }, StartVirtualClock},
     {"clock", "real", Always, StartRealClock},
-    {"transcript", "file", [](const Options& o) { return o.transcript.has_value(); }, OpenTranscript},
+    {"transcript", "file", [](const Options& o) { return o.transcript.has_value(); },
+     OpenTranscript},
     {"transcript", "none", Always, NoTranscript},
     {"files", "posix", Always, StartPosixFiles},
     {"machine", "simulated", [](const Options& o) { return o.simulate; }, StartSimulatedMachine},

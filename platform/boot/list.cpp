@@ -65,7 +65,9 @@ void ReadDeviceId(Host& host, Handle handle, const DeviceInfo& info, Str255 id) 
   }
 }
 
-std::string FromPascal(const Str255 s) { return std::string(reinterpret_cast<const char*>(s + 1), s[0]); }
+std::string FromPascal(const Str255 s) {
+  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
 
 std::string Printable(const std::string& text) {
   std::string out;

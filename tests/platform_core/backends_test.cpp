@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/boot/backends.h"
+#include "platform/boot/list.h"
 #include "platform/cf_bundle.h"
 #include "platform/clock/clock.h"
 #include "platform/iokit.h"
@@ -205,6 +206,34 @@ TEST(StartUp, EveryServiceHasABackendForEveryLineOfOptions) {
       EXPECT_TRUE(found) << service;
     }
   }
+}
+
+TEST(List, ReadsEachDeviceIdWithTheSystemsParser) {
+  auto previous = plat::clock::Use(plat::clock::MakeVirtualClock());
+  plat::Options options;
+  options.simulate = true;
+  options.bundle = ::testing::TempDir() + "no-bundle-here/flushutil";
+  // The second printer's device ID lacks STA: the update would refuse it, and the list
+  // shows what the system read before it stopped (VER comes first, MDL after STA).
+  options.scenario = TempFile("list.json", R"({"printers":[
+      {"serial":"GOOD","product":263,"model":"TT-100","version":"1.10","status":"10"},
+      {"serial":"NOSTA","product":263,"deviceIdHex":"00124d444c3a58313b5645523a312e32303b"}]})");
+  BootSetup setup(options);
+  ASSERT_TRUE(StartService("usb", setup));
+  const auto listed = plat::usb::ListPrinters(*plat::usb::CurrentHost());
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].serial, "GOOD");
+  EXPECT_EQ(listed[0].model, "TT-100");
+  EXPECT_EQ(listed[0].version, "1.10");
+  EXPECT_EQ(listed[0].status, "10");
+  EXPECT_EQ(listed[0].problem, "");
+  EXPECT_EQ(listed[1].serial, "NOSTA");
+  EXPECT_EQ(listed[1].version, "1.20");
+  EXPECT_EQ(listed[1].status, "");
+  EXPECT_EQ(listed[1].model, "");
+  EXPECT_EQ(listed[1].problem, "device ID not usable for an update");
+  plat::usb::UseHost(nullptr);
+  plat::clock::Use(std::move(previous));
 }
 
 TEST(StartMachine, ChoosesTheMachineFromTheOptions) {
