@@ -3,7 +3,6 @@
 #include "platform/dialogs.h"
 #include "platform/quickdraw.h"
 #include "platform/resources.h"
-#include "platform/ui/ui.h"
 
 namespace {
 
@@ -36,8 +35,6 @@ void ShowFromList(AlertType type, SInt16 listID, SInt16 index, bool withCancel,
   Str255 message;
   message[0] = 0;
   GetIndString(message, listID, index);
-  // StandardAlert sees only the text; the transcript also names where it came from.
-  plat::ui::NoteAlertSource(listID, index);
   Show(type, message, withCancel, itemHit);
 }
 

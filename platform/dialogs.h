@@ -54,9 +54,10 @@ using UserItemUPP = UserItemProcPtr;
 
 constexpr OSErr errItemNotControl = -30560;  // the dialog item is not a control
 
-// A new dialog from the template with that ID (the main dialog is -17001): an invisible
-// window with the template's items, in front of all windows (behind: kInFrontOfAllWindows),
-// behind all (null) or behind the given window. dStorage is ignored. Null for an unknown ID.
+// A new dialog from the template with that ID (the program hands its templates over at
+// start-up): an invisible window with the template's items, in front of all windows
+// (behind: kInFrontOfAllWindows), behind all (null) or behind the given window. dStorage
+// is ignored. Null for an unknown ID.
 DialogRef GetNewDialog(SInt16 dialogID, void* dStorage, WindowRef behind);
 inline const WindowRef kInFrontOfAllWindows = reinterpret_cast<WindowRef>(std::intptr_t{-1});
 // Runs the modal loop until an item is hit: takes the next event (the user's, an update of
@@ -140,7 +141,8 @@ struct AlertStdAlertParamRec {
 
 // Shows the alert until the user answers and stores 1 (OK) or 2 (Cancel; only when param
 // names a cancel text) in *outItemHit (when given). The alert's text source for the
-// transcript is what plat::ui::NoteAlertSource named just before. A stop alert is
+// transcript is the string-list entry that GetIndString gave last, when `error` is that
+// entry's text (plat::resources::SourceOf). A stop alert is
 // remembered for the exit status (plat::StopAlertShown). Returns noErr; paramErr when
 // `error` is null.
 OSErr StandardAlert(AlertType alertType, ConstStr255Param error, ConstStr255Param explanation,

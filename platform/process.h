@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/mactypes.h"
-#include "platform/startup.h"
+#include "platform/result.h"
 
 // A running process. {0, kNoProcess} starts a walk over all processes.
 struct ProcessSerialNumber {
@@ -109,12 +111,11 @@ constexpr OSType kProgramCreator = FOUR_CHAR_CODE("RkPw");
 std::unique_ptr<Machine> MakeRealMachine();
 std::unique_ptr<Machine> MakeSimulatedMachine(SystemDescription system);
 
-// Reads the "system" object of a scenario. An error message names the bad field.
-struct ParsedSystem {
-  std::optional<SystemDescription> system;
-  std::string error;
-};
-ParsedSystem ParseSystemJson(const std::string& scenarioText);
+// Reads the "system" object of a scenario (sim/scenario.h reads the whole file). A failure
+// names the bad field: "system.processes[1].creator must be a four-character string".
+Result<SystemDescription> ParseSystem(const nlohmann::json& system);
+// As above, from a whole scenario's text; a scenario without "system" gives the default.
+Result<SystemDescription> ParseSystemJson(const std::string& scenarioText);
 
 // The machine in use (the real one until Use is called); Use returns the previous one.
 Machine& Current();

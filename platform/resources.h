@@ -1,6 +1,6 @@
 // Resource Manager: typed, numbered resources kept in resource files. The program's own
-// file holds the resources compiled into the program (its string lists and whatever other
-// services register there); tests can open more files on top of it. Files form a chain:
+// file holds what the program hands over at start-up (its string lists, resources/); tests
+// can open more files on top of it. Files form a chain:
 // the one opened last is searched first, the program's own file last.
 #pragma once
 
@@ -56,10 +56,19 @@ SInt16 ApplicationFile();
 // Opens a new, empty resource file in memory on top of the chain and makes it current;
 // it accepts changes. Returns its reference number.
 SInt16 OpenScratchFile();
-// Registers a resource of the program's own file (services that compile resources into
-// the program call this before the system starts). Replaces one with the same type and ID.
+// Registers a resource of the program's own file (the program's resources at start-up,
+// before the system runs). Replaces one with the same type and ID.
 void AddBuiltin(ResType type, SInt16 id, std::vector<unsigned char> data);
 // A string list in its stored form: a big-endian 16-bit count, then Pascal strings.
 std::vector<unsigned char> PackStringList(const std::vector<std::vector<unsigned char>>& items);
+
+// Where a text came from: the string list and index of the last GetIndString call, when
+// that call gave exactly `text`; 0 and 0 otherwise (a text the program made itself). The
+// alerts name their text's source in the transcript with it.
+struct StringSource {
+  SInt16 list = 0;
+  SInt16 index = 0;
+};
+StringSource SourceOf(ConstStr255Param text);
 
 }  // namespace plat::resources

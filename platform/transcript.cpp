@@ -80,11 +80,3 @@ void WriteExit(int status) {
 }
 
 }  // namespace plat::transcript
-
-#include "platform/startup.h"
-
-plat::StartError plat::StartTranscript(const Options& options) {
-  if (options.transcript && !transcript::Open(*options.transcript))
-    return "cannot create the transcript file " + *options.transcript;
-  return std::nullopt;
-}

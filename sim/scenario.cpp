@@ -261,12 +261,12 @@ FirmwareFacts ReadFirmwareFacts(const std::string& bundlePath) {
   return facts;
 }
 
-std::variant<Scenario, std::string> ParseScenario(const std::string& text, const FirmwareFacts& facts) {
+plat::Result<Scenario> ParseScenario(const std::string& text, const FirmwareFacts& facts) {
   json doc;
   try {
     doc = json::parse(text);
   } catch (const json::parse_error& e) {
-    return std::string("not valid JSON: ") + e.what();
+    return plat::Failure{std::string("not valid JSON: ") + e.what()};
   }
   Scenario s;
   try {
@@ -283,17 +283,20 @@ std::variant<Scenario, std::string> ParseScenario(const std::string& text, const
                           s.link.controlLatencyMs = std::uint32_t(Number(y, q, 0, 60000));
                         }}});
              }},
-            // The simulated machine: read by the process service, not here.
-            {"system", [](auto&, auto&) {}}});
+            // The simulated machine: its own messages name the field ("system.sysv ...").
+            {"system", [&](auto& x, auto&) {
+               auto system = plat::process::ParseSystem(x);
+               if (!system) throw FieldError{system.error()};
+               s.system = std::move(*system);
+             }}});
   } catch (const FieldError& e) {
-    return e.message;
+    return plat::Failure{e.message};
   }
   return s;
 }
 
 Scenario DefaultScenario(const FirmwareFacts& facts) {
-  auto parsed = ParseScenario(R"({"printers":[{}]})", facts);
-  return std::get<Scenario>(parsed);
+  return *ParseScenario(R"({"printers":[{}]})", facts);
 }
 
 }  // namespace sim

@@ -24,15 +24,24 @@ bool* FlagSlot(std::string_view name, CommandLine& c) {
   return nullptr;
 }
 
-CommandLine Fail(std::string message) {
-  CommandLine c;
-  c.error = std::move(message);
-  return c;
-}
+Failure Fail(std::string message) { return Failure{std::move(message)}; }
+
+// The rules that relate options to each other: each holds for a usable line. --help and
+// --version answer before any is checked.
+struct Rule {
+  bool (*holds)(const Options& o);
+  const char* message;
+};
+constexpr Rule kRules[] = {
+    // The dialog's user comes from a script or --yes only without a person at a terminal;
+    // --list shows no dialog.
+    {[](const Options& o) { return o.headless || o.list || (!o.yes && !o.script); },
+     "--yes and --script need --headless"},
+};
 
 }  // namespace
 
-CommandLine ParseCommandLine(std::span<const std::string_view> args) {
+Result<CommandLine> ParseCommandLine(std::span<const std::string_view> args) {
   CommandLine c;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
@@ -69,6 +78,10 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     } else {
       return Fail("unexpected argument " + std::string(arg));
     }
+  }
+  if (c.help || c.version) return c;
+  for (const Rule& rule : kRules) {
+    if (!rule.holds(c.options)) return Fail(rule.message);
   }
   return c;
 }

@@ -1,13 +1,17 @@
-// The process's entry: the platform's services and the system, run in their fixed order.
+// The process's entry: the platform's services, started from the start-up table, and the
+// system, run in their fixed order.
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "app/app.h"
+#include "platform/boot/backends.h"
 #include "platform/boot/run.h"
 #include "platform/startup.h"
 #include "platform/transcript.h"
-#include "platform/usb/libusb/libusb_host.h"
-#include "platform/usb/list.h"
+#include "platform/usb/host.h"
+#include "resources/resource_file.h"
+#include "platform/boot/list.h"
 
 #ifndef FLUSHUTIL_VERSION
 #define FLUSHUTIL_VERSION "0"
@@ -15,16 +19,25 @@
 
 int main(int argc, char* argv[]) {
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-  plat::usb::SetRealHostMaker(plat::usb::MakeLibusbHost);
+  flushutil::resources::OpenApplicationFile();
+  // One setup for the whole start-up, made from the options once they are read.
+  std::optional<plat::boot::Setup> setup;
+  auto setupFor = [&setup](const plat::Options& options) -> plat::boot::Setup& {
+    if (!setup) setup.emplace(options);
+    return *setup;
+  };
   plat::boot::Services services;
-  services.starts = {plat::StartClock, plat::StartTranscript, plat::StartFiles,
-                     plat::StartMachine, plat::StartUsb,      plat::StartUi};
+  for (const std::string_view service : plat::boot::ServiceOrder()) {
+    services.starts.push_back([&setupFor, service](const plat::Options& options) {
+      return plat::boot::StartService(service, setupFor(options));
+    });
+  }
   services.runSystem = [&] { flushutil::main(argc, argv); };
   // --list needs only the clock and the USB host.
-  services.list = [](const plat::Options& options, std::FILE* out, std::FILE* err) {
-    for (auto start : {plat::StartClock, plat::StartUsb}) {
-      if (const plat::StartError error = start(options)) {
-        std::fprintf(err, "flushutil: %s\n", error->c_str());
+  services.list = [&setupFor](const plat::Options& options, std::FILE* out, std::FILE* err) {
+    for (const std::string_view service : {"clock", "usb"}) {
+      if (const auto started = plat::boot::StartService(service, setupFor(options)); !started) {
+        std::fprintf(err, "flushutil: %s\n", started.error().c_str());
         return 2;
       }
     }

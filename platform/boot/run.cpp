@@ -8,11 +8,12 @@ namespace plat::boot {
 
 int Run(std::span<const std::string_view> args, const Services& services, std::FILE* out,
         std::FILE* err) {
-  const CommandLine line = ParseCommandLine(args);
-  if (!line.error.empty()) {
-    std::fprintf(err, "flushutil: %s\nTry 'flushutil --help'.\n", line.error.c_str());
+  const Result<CommandLine> parsed = ParseCommandLine(args);
+  if (!parsed) {
+    std::fprintf(err, "flushutil: %s\nTry 'flushutil --help'.\n", parsed.error().c_str());
     return 2;
   }
+  const CommandLine& line = *parsed;
   if (line.help) {
     std::fputs(UsageText().c_str(), out);
     return 0;
@@ -23,8 +24,8 @@ int Run(std::span<const std::string_view> args, const Services& services, std::F
   }
   if (line.options.list && services.list) return services.list(line.options, out, err);
   for (const auto& start : services.starts) {
-    if (const StartError error = start(line.options)) {
-      std::fprintf(err, "flushutil: %s\n", error->c_str());
+    if (const Result<void> started = start(line.options); !started) {
+      std::fprintf(err, "flushutil: %s\n", started.error().c_str());
       return 2;
     }
   }

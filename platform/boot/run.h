@@ -8,12 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.h"
 #include "platform/startup.h"
 
 namespace plat::boot {
 
 struct Services {
-  using Start = std::function<StartError(const Options&)>;
+  using Start = std::function<Result<void>(const Options&)>;
   // Started in this order; the first error ends the run with status 2.
   std::vector<Start> starts;
   std::function<void()> runSystem;

@@ -31,10 +31,3 @@ void Delay(unsigned long numTicks, unsigned long* finalTicks) {
   clock.SleepUntil(plat::clock::FromTicks(target));
   if (finalTicks) *finalTicks = TickCount();
 }
-
-#include "platform/startup.h"
-
-plat::StartError plat::StartClock(const Options& options) {
-  if (options.virtualClock) clock::Use(clock::MakeVirtualClock());
-  return std::nullopt;
-}

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/dialogs.h"
+#include "platform/resources.h"
 #include "platform/startup.h"
 #include "platform/transcript.h"
 #include "platform/ui/ui.h"
@@ -10,8 +11,6 @@
 namespace {
 
 struct AlertRecord {
-  SInt16 list = 0;
-  SInt16 index = 0;
   bool stopShown = false;
 };
 
@@ -35,11 +34,6 @@ std::string Text(ConstStr255Param s) {
 
 }  // namespace
 
-void plat::ui::NoteAlertSource(SInt16 list, SInt16 index) {
-  record().list = list;
-  record().index = index;
-}
-
 void plat::ui::ClearStopAlertShown() { record().stopShown = false; }
 
 bool plat::StopAlertShown() { return record().stopShown; }
@@ -52,9 +46,10 @@ OSErr StandardAlert(AlertType alertType, ConstStr255Param error, ConstStr255Para
   alert.text = Text(error);
   alert.explanation = Text(explanation);
   alert.hasCancel = param && param->cancelText != nullptr;
-  alert.list = record().list;
-  alert.index = record().index;
-  record().list = record().index = 0;
+  // The text's string list and index, when it is the entry the program fetched last.
+  const plat::resources::StringSource source = plat::resources::SourceOf(error);
+  alert.list = source.list;
+  alert.index = source.index;
   if (alertType == kAlertStopAlert) record().stopShown = true;
 
   SInt16 answer = plat::ui::Current().Alert(alert);

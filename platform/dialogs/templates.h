@@ -1,5 +1,6 @@
-// Dialog templates compiled into the program: the window and its item list, as
-// GetNewDialog builds them. Tests may add templates of their own.
+// Dialog templates: the window and its item list, as GetNewDialog builds them. The
+// program hands its own to the Dialog Manager at start-up, with its resource file
+// (resources/); tests may add templates of their own.
 #pragma once
 
 #include <string>
@@ -29,12 +30,9 @@ struct DialogTemplate {
   std::vector<ItemTemplate> items;  // item n is items[n - 1]
 };
 
-// The main dialog's template.
-constexpr SInt16 kMainDialogID = -17001;
-
 // The template with that ID; null when there is none.
 const DialogTemplate* FindTemplate(SInt16 id);
-// Adds or replaces a template (tests).
+// Adds or replaces a template.
 void AddTemplate(SInt16 id, DialogTemplate t);
 
 }  // namespace plat::dlg

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "platform/memory.h"
-#include "platform/resources/builtin.h"
 
 namespace {
 
@@ -39,13 +38,15 @@ struct Manager {
   SInt16 current = 0;                          // index into chain
   SInt16 nextRefNum = 2;
   OSErr lastError = noErr;
+  // The last GetIndString call and what it gave.
+  SInt16 lastList = 0;
+  SInt16 lastIndex = 0;
+  std::vector<unsigned char> lastText;
 
   Manager() {
     auto app = std::make_unique<ResFile>();
     app->refNum = 1;
     app->acceptsChanges = false;
-    for (auto& [type, id, data] : plat::resources::BuiltinResources())
-      app->resources.push_back(Resource{type, id, {}, std::move(data)});
     chain.push_back(std::move(app));
   }
 
@@ -98,7 +99,9 @@ Handle Search(ResType type, SInt16 id, bool wholeChain) {
 
 }  // namespace
 
-void GetIndString(Str255 theString, SInt16 strListID, SInt16 index) {
+namespace {
+
+void FindIndString(Str255 theString, SInt16 strListID, SInt16 index) {
   theString[0] = 0;
   auto& m = M();
   for (std::ptrdiff_t i = m.current; i >= 0; --i) {
@@ -123,6 +126,16 @@ void GetIndString(Str255 theString, SInt16 strListID, SInt16 index) {
     std::memcpy(theString + 1, data + pos + 1, len);
     return;
   }
+}
+
+}  // namespace
+
+void GetIndString(Str255 theString, SInt16 strListID, SInt16 index) {
+  FindIndString(theString, strListID, index);
+  auto& m = M();
+  m.lastList = strListID;
+  m.lastIndex = index;
+  m.lastText.assign(theString + 1, theString + 1 + theString[0]);
 }
 
 Handle GetResource(ResType theType, SInt16 theID) { return Search(theType, theID, true); }
@@ -238,6 +251,14 @@ void AddBuiltin(ResType type, SInt16 id, std::vector<unsigned char> data) {
     return;
   }
   app.resources.push_back(Resource{type, id, {}, std::move(data)});
+}
+
+StringSource SourceOf(ConstStr255Param text) {
+  const auto& m = M();
+  if (!text || m.lastList == 0 ||
+      !std::equal(text + 1, text + 1 + text[0], m.lastText.begin(), m.lastText.end()))
+    return {};
+  return {m.lastList, m.lastIndex};
 }
 
 std::vector<unsigned char> PackStringList(const std::vector<std::vector<unsigned char>>& items) {

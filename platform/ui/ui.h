@@ -3,8 +3,8 @@
 //
 // The managers keep the windows and their items as data. They tell the backend of every
 // change a user could see and ask it for the user's events and for the answers to alerts.
-// One backend is in use at a time; it is chosen once at start-up (StartUi) and the system's
-// code never knows which one runs:
+// One backend is in use at a time; it is chosen once at start-up (platform/boot/) and the
+// system's code never knows which one runs:
 //   null     - shows nothing, gives no events, answers every alert OK (platform/ui/null/);
 //   headless - actions from a script or the --yes policy, readable lines on stdout
 //              (platform/ui/headless/);
@@ -70,8 +70,8 @@ struct AlertRequest {
   std::string text;         // the message
   std::string explanation;  // empty when none
   bool hasCancel = false;   // a Cancel button (answer 2) exists
-  SInt16 list = 0;          // the string list and index the text came from (NoteAlertSource);
-  SInt16 index = 0;         // 0 and 0 when the caller named none
+  SInt16 list = 0;          // the string list and index the text came from
+  SInt16 index = 0;         // (plat::resources::SourceOf); 0 and 0 when none
 };
 
 // Read access to a window for backends: its content rectangle in global coordinates, its
@@ -120,11 +120,6 @@ Backend& Current();
 // Installs a backend (at start-up, or in a test); returns the previous one.
 std::unique_ptr<Backend> Use(std::unique_ptr<Backend> backend);
 std::unique_ptr<Backend> MakeNullBackend();
-
-// Names the string list and index of the text that the next StandardAlert shows, for the
-// transcript's alert event. The alert helpers call it just before StandardAlert; the next
-// StandardAlert consumes it (later alerts report list 0, index 0 again).
-void NoteAlertSource(SInt16 list, SInt16 index);
 
 // Open-file dialogs: the answers come from a queue that the backend fills (the headless
 // script's `choose` lines). The file service takes them in order.

@@ -1,6 +1,6 @@
 // The USB host seam: what the IOKit stand-in (platform/iokit.h) needs from a USB host,
 // kept small so that each backend stays easy to check. One backend is installed at
-// start-up (plat::StartUsb): the simulated printers (sim/) or libusb (libusb/). The
+// start-up (platform/boot/backends.cpp): the simulated printers (sim/) or libusb (libusb/). The
 // system's code never sees this header.
 //
 // Results are IOKit results (platform/iokit.h): kIOReturnSuccess, or the failure that the
@@ -166,11 +166,5 @@ std::unique_ptr<Host> UseHost(std::unique_ptr<Host> host);
 
 // A backend with no devices: the whole seam at a glance.
 std::unique_ptr<Host> MakeNullHost();
-
-// Makes the backend for real printers; null, with *error set, when it cannot start.
-using HostMaker = std::unique_ptr<Host> (*)(std::string* error);
-// Registered by the program's entry, the only place that links the real backend;
-// plat::StartUsb uses it when --simulate is absent.
-void SetRealHostMaker(HostMaker maker);
 
 }  // namespace plat::usb

@@ -12,12 +12,12 @@
 #include "platform/dialogs.h"
 #include "platform/quickdraw.h"
 #include "platform/resources.h"
-#include "platform/ui/ui.h"
+#include "resources/resource_file.h"
 
 namespace {
 
 struct Shown {
-  SInt16 list, index;  // as named by NoteAlertSource just before; 0 when not named
+  SInt16 list, index;  // the text's source as the Resource Manager reports it; 0 for none
   AlertType type;
   std::string message;
   AlertStdAlertParamRec params;
@@ -26,7 +26,6 @@ struct Shown {
 
 std::vector<Shown> shown;
 SInt16 answer = 1;
-SInt16 sourceList = 0, sourceIndex = 0;
 GrafPtr currentPort = nullptr;
 GrafPtr const kAlertPort = reinterpret_cast<GrafPtr>(std::intptr_t{0x4000});
 
@@ -43,17 +42,13 @@ std::string Entry(SInt16 list, SInt16 index) {
 // The alert's own window becomes the current port while it is up.
 OSErr StandardAlert(AlertType type, ConstStr255Param error, ConstStr255Param explanation,
                     const AlertStdAlertParamRec* param, SInt16* outItemHit) {
-  shown.push_back(Shown{sourceList, sourceIndex, type, Text(error), *param, explanation != nullptr});
-  sourceList = sourceIndex = 0;
+  const auto source = plat::resources::SourceOf(error);
+  shown.push_back(Shown{source.list, source.index, type, Text(error), *param, explanation != nullptr});
   currentPort = kAlertPort;
   *outItemHit = answer;
   return noErr;
 }
 void GetPort(GrafPtr* port) { *port = currentPort; }
-void plat::ui::NoteAlertSource(SInt16 list, SInt16 index) {
-  sourceList = list;
-  sourceIndex = index;
-}
 void SetPort(GrafPtr port) { currentPort = port; }
 
 namespace {
@@ -61,6 +56,7 @@ namespace {
 class Alerts : public ::testing::Test {
  protected:
   void SetUp() override {
+    flushutil::resources::OpenApplicationFile();
     shown.clear();
     answer = 1;
     currentPort = reinterpret_cast<GrafPtr>(std::intptr_t{0x1000});

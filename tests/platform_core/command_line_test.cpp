@@ -11,13 +11,14 @@ namespace {
 using plat::boot::CommandLine;
 using plat::boot::ParseCommandLine;
 
-CommandLine Parse(std::vector<std::string_view> args) { return ParseCommandLine(args); }
+plat::Result<CommandLine> Parse(std::vector<std::string_view> args) { return ParseCommandLine(args); }
 
 TEST(CommandLine, ReadsEveryOption) {
-  const CommandLine c =
+  const auto line =
       Parse({"--bundle", "/opt/app/flushutil", "--simulate=s.json", "--headless", "--yes",
              "--script=run.txt", "--virtual-clock", "--transcript", "t.jsonl", "--list"});
-  ASSERT_EQ(c.error, "");
+  ASSERT_TRUE(line) << line.error();
+  const CommandLine& c = *line;
   EXPECT_EQ(c.options.bundle, "/opt/app/flushutil");
   EXPECT_TRUE(c.options.simulate);
   EXPECT_EQ(c.options.scenario, "s.json");
@@ -32,22 +33,23 @@ TEST(CommandLine, ReadsEveryOption) {
 }
 
 TEST(CommandLine, DefaultsAndSingleOptions) {
-  const CommandLine none = Parse({});
-  EXPECT_EQ(none.error, "");
-  EXPECT_FALSE(none.options.simulate);
-  EXPECT_FALSE(none.options.bundle);
-  EXPECT_FALSE(none.options.headless);
+  const auto none = Parse({});
+  ASSERT_TRUE(none) << none.error();
+  EXPECT_FALSE(none->options.simulate);
+  EXPECT_FALSE(none->options.bundle);
+  EXPECT_FALSE(none->options.headless);
 
-  const CommandLine simulate = Parse({"--simulate"});
-  EXPECT_TRUE(simulate.options.simulate);
-  EXPECT_FALSE(simulate.options.scenario);
+  const auto simulate = Parse({"--simulate"});
+  ASSERT_TRUE(simulate);
+  EXPECT_TRUE(simulate->options.simulate);
+  EXPECT_FALSE(simulate->options.scenario);
 
-  EXPECT_TRUE(Parse({"--help"}).help);
-  EXPECT_TRUE(Parse({"-h"}).help);
-  EXPECT_TRUE(Parse({"--version"}).version);
-  EXPECT_EQ(Parse({"--bundle=/x"}).options.bundle, "/x");
+  EXPECT_TRUE(Parse({"--help"})->help);
+  EXPECT_TRUE(Parse({"-h"})->help);
+  EXPECT_TRUE(Parse({"--version"})->version);
+  EXPECT_EQ(Parse({"--bundle=/x"})->options.bundle, "/x");
   // A value that looks like an option is still the value.
-  EXPECT_EQ(Parse({"--script", "--yes"}).options.script, "--yes");
+  EXPECT_EQ(Parse({"--headless", "--script", "--yes"})->options.script, "--yes");
 }
 
 TEST(CommandLine, RefusesWhatItCannotUse) {
@@ -70,9 +72,38 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
       {{"--yes", "--simulate", "extra"}, "extra"},
   };
   for (const Case& c : cases) {
-    const CommandLine line = Parse(c.args);
-    EXPECT_NE(line.error, "") << c.args.front();
-    EXPECT_NE(line.error.find(c.mentions), std::string::npos) << line.error;
+    const auto line = Parse(c.args);
+    EXPECT_FALSE(line) << c.args.front();
+    EXPECT_NE(line.error().find(c.mentions), std::string::npos) << line.error();
+  }
+}
+
+// Every rule between options, each case a whole line: usable or refused with the rule's
+// message.
+TEST(CommandLine, RulesBetweenOptions) {
+  struct Case {
+    std::vector<std::string_view> args;
+    const char* refusal;  // null: the line is usable
+  };
+  const Case cases[] = {
+      {{"--yes"}, "--yes and --script need --headless"},
+      {{"--script", "s.txt"}, "--yes and --script need --headless"},
+      {{"--simulate", "--yes", "--script=s.txt"}, "--yes and --script need --headless"},
+      {{"--headless", "--yes"}, nullptr},
+      {{"--headless", "--script", "s.txt"}, nullptr},
+      {{"--yes", "--list"}, nullptr},  // --list shows no dialog
+      {{"--yes", "--help"}, nullptr},
+      {{"--script=s.txt", "--version"}, nullptr},
+      {{"--simulate", "--virtual-clock"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto line = Parse(c.args);
+    if (c.refusal) {
+      EXPECT_FALSE(line) << c.args.front();
+      EXPECT_EQ(line.error(), c.refusal);
+    } else {
+      EXPECT_TRUE(line) << line.error();
+    }
   }
 }
 

@@ -12,7 +12,6 @@
 
 #include "platform/process.h"
 #include "platform/process/sim/sim_machine.h"
-#include "platform/startup.h"
 
 namespace {
 
@@ -170,20 +169,20 @@ TEST(SystemJson, ReadsTheSystemObject) {
   const auto parsed = plat::process::ParseSystemJson(R"({"printers":[],"system":{
       "sysv": 4128, "menu": null, "bbox": 4294967295,
       "processes": [{"type":"APPL","creator":"RkPw"}, {"type":"FNDR","creator":"bbox","name":"F"}]}})");
-  ASSERT_TRUE(parsed.system) << parsed.error;
-  EXPECT_EQ(parsed.system->sysv, 0x1020);
-  EXPECT_EQ(parsed.system->menu, std::nullopt);
-  EXPECT_EQ(parsed.system->bbox, -1);
-  ASSERT_EQ(parsed.system->processes.size(), 2u);
-  EXPECT_EQ(parsed.system->processes[1].type, FOUR_CHAR_CODE("FNDR"));
-  EXPECT_EQ(parsed.system->processes[1].creator, FOUR_CHAR_CODE("bbox"));
-  EXPECT_EQ(parsed.system->processes[1].name, "F");
+  ASSERT_TRUE(parsed) << parsed.error();
+  EXPECT_EQ(parsed->sysv, 0x1020);
+  EXPECT_EQ(parsed->menu, std::nullopt);
+  EXPECT_EQ(parsed->bbox, -1);
+  ASSERT_EQ(parsed->processes.size(), 2u);
+  EXPECT_EQ(parsed->processes[1].type, FOUR_CHAR_CODE("FNDR"));
+  EXPECT_EQ(parsed->processes[1].creator, FOUR_CHAR_CODE("bbox"));
+  EXPECT_EQ(parsed->processes[1].name, "F");
 
   // Without the object: a system on which an update may start, without Classic.
   const auto plain = plat::process::ParseSystemJson(R"({"printers":[{}]})");
-  ASSERT_TRUE(plain.system);
-  EXPECT_GT(plain.system->sysv.value_or(0), 0x1020);
-  EXPECT_TRUE(plain.system->processes.empty());
+  ASSERT_TRUE(plain);
+  EXPECT_GT(plain->sysv.value_or(0), 0x1020);
+  EXPECT_TRUE(plain->processes.empty());
 }
 
 TEST(SystemJson, NamesTheFieldThatCannotBeUsed) {
@@ -211,57 +210,9 @@ TEST(SystemJson, NamesTheFieldThatCannotBeUsed) {
   };
   for (const Case& c : cases) {
     const auto parsed = plat::process::ParseSystemJson(c.json);
-    EXPECT_FALSE(parsed.system) << c.json;
-    EXPECT_NE(parsed.error.find(c.field), std::string::npos) << c.json << " -> " << parsed.error;
+    EXPECT_FALSE(parsed) << c.json;
+    EXPECT_NE(parsed.error().find(c.field), std::string::npos) << c.json << " -> " << parsed.error();
   }
-}
-
-TEST_F(ProcessManager, StartMachineChoosesTheMachineFromTheOptions) {
-  const std::string path = ::testing::TempDir() + "process_test_scenario.json";
-  struct Case {
-    const char* name;
-    bool simulate;
-    const char* scenario;  // null: none given
-    bool ok;
-    SInt32 sysv;           // when ok
-  };
-  const Case cases[] = {
-      {"real", false, nullptr, true, 0},
-      {"simulated default", true, nullptr, true, 0},
-      {"simulated scenario", true, R"({"system":{"sysv":4112}})", true, 0x1010},
-      {"bad scenario", true, R"({"system":{"sysv":"new"}})", false, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    plat::Options options;
-    options.simulate = c.simulate;
-    if (c.scenario) {
-      std::ofstream(path) << c.scenario;
-      options.scenario = path;
-    }
-    const plat::StartError error = plat::StartMachine(options);
-    EXPECT_EQ(!error, c.ok);
-    if (error) {
-      EXPECT_NE(error->find("system.sysv"), std::string::npos) << *error;
-    }
-    SInt32 r = 0;
-    if (c.ok) {
-      ASSERT_EQ(Gestalt(gestaltSystemVersion, &r), noErr);
-      if (c.sysv) {
-        EXPECT_EQ(r, c.sysv);
-      }
-      ProcessSerialNumber self{};
-      GetCurrentProcess(&self);
-      EXPECT_EQ(self.lowLongOfPSN == UInt32(getpid()), !c.simulate);
-    }
-  }
-  plat::Options missing;
-  missing.simulate = true;
-  missing.scenario = ::testing::TempDir() + "no/such/scenario.json";
-  const plat::StartError error = plat::StartMachine(missing);
-  ASSERT_TRUE(error);
-  EXPECT_NE(error->find("no/such/scenario.json"), std::string::npos);
-  std::remove(path.c_str());
 }
 
 }  // namespace

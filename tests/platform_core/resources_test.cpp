@@ -8,6 +8,7 @@
 
 #include "platform/memory.h"
 #include "platform/resources.h"
+#include "resources/resource_file.h"
 
 namespace {
 
@@ -38,12 +39,16 @@ std::size_t AssembledLength(SInt16 list, int lines) {
 
 class Resources : public ::testing::Test {
  protected:
-  void SetUp() override { scratch = plat::resources::OpenScratchFile(); }
+  void SetUp() override {
+    flushutil::resources::OpenApplicationFile();
+    scratch = plat::resources::OpenScratchFile();
+  }
   void TearDown() override { CloseResFile(scratch); }
   SInt16 scratch = 0;
 };
 
 TEST(StringLists, EveryListHasItsEntriesAndEveryEntryAText) {
+  flushutil::resources::OpenApplicationFile();
   const std::map<SInt16, int> lists = {{-1000, 21}, {-1500, 9},  {-1501, 5}, {500, 4},
                                        {-2000, 14}, {-2002, 1},  {-2003, 2}, {-2004, 9}};
   std::set<std::string> alertTexts;
@@ -64,11 +69,13 @@ TEST(StringLists, EveryListHasItsEntriesAndEveryEntryAText) {
 }
 
 TEST(StringLists, AssembledTextsFitTheirBuffer) {
+  flushutil::resources::OpenApplicationFile();
   EXPECT_LE(AssembledLength(-1500, 9), 1023u);  // with the serial-number line
   EXPECT_LE(AssembledLength(-1501, 5), 1023u);
 }
 
 TEST(StringLists, MissingListOrIndexReadsEmptyWithoutAllocating) {
+  flushutil::resources::OpenApplicationFile();
   const long blocks = plat::memory::LiveBlocks();
   struct Case {
     SInt16 list, index;

@@ -19,11 +19,11 @@ struct Recorder {
   plat::boot::Services Services() {
     plat::boot::Services s;
     for (int i = 0; i < 6; ++i) {
-      s.starts.push_back([this, i](const plat::Options& o) -> plat::StartError {
+      s.starts.push_back([this, i](const plat::Options& o) -> plat::Result<void> {
         events.push_back("start " + std::to_string(i));
         seen = o;
-        if (i == failAt) return "service " + std::to_string(i) + " cannot start";
-        return std::nullopt;
+        if (i == failAt) return plat::Failure{"service " + std::to_string(i) + " cannot start"};
+        return {};
       });
     }
     s.runSystem = [this] { events.push_back("system"); };

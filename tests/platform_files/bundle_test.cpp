@@ -6,7 +6,6 @@
 #include "platform/cf_bundle.h"
 #include "platform/memory.h"
 #include "platform/navigation.h"
-#include "platform/startup.h"
 #include "tests/platform_files/temp_folder.h"
 
 namespace {
@@ -74,15 +73,6 @@ TEST_F(MainBundle, ANameLongerThanAnFSSpecHoldsIsRefused) {
   ASSERT_TRUE(plat::files::SetBundlePath(tmp_ / name));
   FSSpec spec{};
   EXPECT_EQ(BundleSpec(&spec), bdNamErr);
-}
-
-TEST_F(MainBundle, StartFilesRefusesOnlyWhatIsNoPathAtAll) {
-  plat::Options options;
-  options.bundle = "";
-  EXPECT_TRUE(plat::StartFiles(options).has_value());
-  options.bundle = tmp_ / "does-not-exist";
-  EXPECT_FALSE(plat::StartFiles(options).has_value());
-  EXPECT_EQ(plat::files::BundlePath(), tmp_ / "does-not-exist");
 }
 
 TEST_F(MainBundle, DefaultsToTheRunningExecutable) {

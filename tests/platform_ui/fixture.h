@@ -17,6 +17,7 @@
 #include "platform/dialogs.h"
 #include "platform/transcript.h"
 #include "platform/ui/ui.h"
+#include "resources/resource_file.h"
 
 namespace uitest {
 
@@ -101,6 +102,7 @@ class DialogTest : public ::testing::Test {
     auto backend = std::make_unique<FakeBackend>(&rec_);
     fake_ = backend.get();
     previousUi_ = plat::ui::Use(std::move(backend));
+    flushutil::resources::OpenApplicationFile();
     dialog_ = GetNewDialog(-17001, nullptr, kInFrontOfAllWindows);
     ASSERT_NE(dialog_, nullptr);
   }

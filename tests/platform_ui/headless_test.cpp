@@ -1,4 +1,4 @@
-// The headless backend: its script parser, start-up from the command line, and whole runs
+// The headless backend: its script parser and whole runs
 // of a small stand-in for the program's dialog (the item map's states and buttons) under
 // scripts and the --yes policy.
 #include <algorithm>
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/startup.h"
 #include "platform/ui/headless/headless.h"
 #include "tests/platform_ui/fixture.h"
+#include "unattended/unattended.h"
 
 namespace {
 
@@ -33,9 +33,8 @@ TEST(HeadlessScript, ParsesEveryAction) {
       "key escape\n"
       "choose /tmp/some folder/fw.dat  \n"
       "choose cancel";
-  std::string error;
-  const auto script = ParseScript(text, &error);
-  ASSERT_TRUE(script) << error;
+  const auto script = ParseScript(text);
+  ASSERT_TRUE(script) << script.error();
   struct Expected {
     ActionKind kind;
     int line;
@@ -98,60 +97,18 @@ TEST(HeadlessScript, RefusesWhatItCannotUse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    std::string error;
-    EXPECT_FALSE(ParseScript(c.text, &error));
-    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    const auto script = ParseScript(c.text);
+    EXPECT_FALSE(script);
+    EXPECT_EQ(script.error().rfind(c.error, 0), 0u) << script.error();
   }
 }
 
-class StartUiTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    plat::ui::Use(nullptr);
-    while (plat::ui::NextChosenFile()) {
-    }
-    if (!path_.empty()) std::remove(path_.c_str());
-  }
-  std::string Write(const std::string& text) {
-    path_ = ::testing::TempDir() + "platform_ui_script.txt";
-    std::ofstream(path_) << text;
-    return path_;
-  }
-  std::string path_;
-};
-
-TEST_F(StartUiTest, ChoosesTheBackendFromTheOptions) {
-  plat::Options options;
-  options.yes = true;  // the unattended policy belongs to --headless
-  EXPECT_EQ(plat::StartUi(options), "--yes and --script need --headless");
-  options.yes = false;
-
-  options.headless = true;
-  options.script = ::testing::TempDir() + "no_such_script.txt";
-  const auto missing = plat::StartUi(options);
-  ASSERT_TRUE(missing);
-  EXPECT_NE(missing->find("no_such_script.txt: cannot be read"), std::string::npos);
-
-  options.script = Write("click 3\nfly away\n");
-  const auto bad = plat::StartUi(options);
-  ASSERT_TRUE(bad);
-  EXPECT_EQ(*bad, "script " + *options.script + ": line 2: unknown action 'fly'");
-
-  options.script = Write("choose /a.dat\nclick 3\nchoose cancel\n");
-  EXPECT_FALSE(plat::StartUi(options));
-  const auto first = plat::ui::NextChosenFile();
-  ASSERT_TRUE(first);
-  EXPECT_EQ(first->path, "/a.dat");
-  const auto second = plat::ui::NextChosenFile();
-  ASSERT_TRUE(second);
-  EXPECT_TRUE(second->cancelled);
-  EXPECT_FALSE(plat::ui::NextChosenFile());
-}
-
-// A dialog that ignores the close box still gets its idle events between the presses.
 TEST(HeadlessQuit, PressesAtMostOncePerTick) {
   auto previousClock = plat::clock::Use(plat::clock::MakeVirtualClock());
-  plat::ui::Use(plat::ui::headless::MakeHeadlessBackend({{}, false, [](const std::string&) {}}));
+  plat::ui::Use(plat::ui::headless::MakeHeadlessBackend(
+      {{}, std::make_shared<flushutil::unattended::User>(flushutil::unattended::Policy{}),
+       [](const std::string&) {}}));
+  flushutil::resources::OpenApplicationFile();
   DialogRef d = GetNewDialog(-17001, nullptr, kInFrontOfAllWindows);
   ShowWindow(GetDialogWindow(d));  // item 4 is active: the dialog rests
   static int nulls, presses;
@@ -193,6 +150,7 @@ class MiniApp {
   explicit MiniApp(Fail fail) : fail_(fail) {}
 
   Outcome Run() {
+    flushutil::resources::OpenApplicationFile();
     d_ = GetNewDialog(-17001, nullptr, kInFrontOfAllWindows);
     SetDialogDefaultItem(d_, 1);
     const unsigned char title[] = {5, 'F', 'l', 'a', 's', 'h'};
@@ -247,12 +205,11 @@ class MiniApp {
     Active(1, true);
   }
 
-  SInt16 Alert(AlertType type, SInt16 list, SInt16 index, bool cancel) {
+  SInt16 Alert(AlertType type, SInt16 /*list*/, SInt16 index, bool cancel) {
     const unsigned char text[] = {9, 'S', 'o', 'm', 'e', '\r', 't', 'e', 'x', 't'};
     AlertStdAlertParamRec p{false, false, nullptr, kAlertDefaultOKText,
                             cancel ? kAlertDefaultCancelText : nullptr, nullptr, 1,
                             SInt16(cancel ? 2 : 0), kWindowAlertPositionParentWindow};
-    plat::ui::NoteAlertSource(list, index);
     SInt16 hit = 0;
     StandardAlert(type, text, nullptr, &p, &hit);
     std::string record = type == kAlertStopAlert ? "stop" : "note " + std::to_string(index);
@@ -366,13 +323,13 @@ class HeadlessRun : public ::testing::TestWithParam<RunCase> {
 
 TEST_P(HeadlessRun, EndsWhereThePolicySays) {
   const RunCase& c = GetParam();
-  std::string error;
-  auto script = ParseScript(c.script, &error);
-  ASSERT_TRUE(script) << error;
+  auto script = ParseScript(c.script);
+  ASSERT_TRUE(script) << script.error();
   std::vector<std::string> printed;
   plat::ui::headless::Config config;
   config.script = std::move(*script);
-  config.yes = c.yes;
+  config.user = std::make_shared<flushutil::unattended::User>(
+      flushutil::unattended::Policy{.confirm = c.yes});
   config.print = [&](const std::string& line) { printed.push_back(line); };
   plat::ui::Use(plat::ui::headless::MakeHeadlessBackend(std::move(config)));
 

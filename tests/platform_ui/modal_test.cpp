@@ -1,11 +1,13 @@
 // The modal loop: the standard filter, ModalDialog's own handling of what a filter leaves,
 // null-event pacing on the virtual clock, window parts (drag, close box) and the standard
 // alert.
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/pacing.h"
 #include "platform/quickdraw.h"
+#include "platform/resources.h"
 #include "platform/startup.h"
 #include "tests/platform_ui/fixture.h"
 
@@ -234,7 +236,10 @@ TEST_F(ModalTest, CloseBoxCountsOnlyWhenReleasedInside) {
 TEST_F(ModalTest, StandardAlertAnswersAndRecordsItsSource) {
   OpenTranscript();
   plat::ui::ClearStopAlertShown();
-  const unsigned char text[] = {4, 'Q', 'u', 'i', 't'};
+  // A list of the test's own; "Quit" is also a text that comes from no list.
+  plat::resources::AddBuiltin(kStringListType, 7001,
+                              plat::resources::PackStringList({{'Q', 'u', 'i', 't', '?'},
+                                                               {'S', 't', 'o', 'p'}}));
   AlertStdAlertParamRec okOnly{false, false, nullptr, kAlertDefaultOKText, nullptr, nullptr, 1, 0,
                                kWindowAlertPositionParentWindow};
   AlertStdAlertParamRec okCancel = okOnly;
@@ -244,22 +249,31 @@ TEST_F(ModalTest, StandardAlertAnswersAndRecordsItsSource) {
     const char* what;
     AlertType type;
     const AlertStdAlertParamRec* param;
-    SInt16 list, index;  // 0: no source named
+    SInt16 list, index;  // 0: a text of no list
     SInt16 backendAnswer;
     SInt16 answer;
     const char* typeName;
   };
   const Case cases[] = {
-      {"note, OK", kAlertNoteAlert, &okCancel, -1000, 21, 1, 1, "note"},
-      {"note, Cancel", kAlertNoteAlert, &okCancel, -1000, 21, 2, 2, "note"},
+      {"note, OK", kAlertNoteAlert, &okCancel, 7001, 1, 1, 1, "note"},
+      {"note, Cancel", kAlertNoteAlert, &okCancel, 7001, 1, 2, 2, "note"},
       {"no cancel button", kAlertCautionAlert, &okOnly, 0, 0, 2, 1, "caution"},
-      {"no parameters", kAlertNoteAlert, nullptr, -1000, 20, 2, 1, "note"},
-      {"stop", kAlertStopAlert, &okOnly, -2004, 3, 1, 1, "stop"},
+      {"no parameters", kAlertNoteAlert, nullptr, 7001, 2, 2, 1, "note"},
+      {"missing entry", kAlertNoteAlert, &okOnly, 7001, 9, 1, 1, "note"},
+      {"stop", kAlertStopAlert, &okOnly, 7001, 2, 1, 1, "stop"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_FALSE(plat::StopAlertShown());  // the stop case comes last
-    if (c.list) plat::ui::NoteAlertSource(c.list, c.index);
+    // The text as the alert helpers fetch it; otherwise one the program made (after an
+    // entry with another text was fetched).
+    Str255 text;
+    GetIndString(text, 7001, c.list ? c.index : 1);
+    if (!c.list) {
+      const unsigned char quit[] = {4, 'Q', 'u', 'i', 't'};
+      std::memcpy(text, quit, sizeof quit);
+    }
+    const std::string expected(reinterpret_cast<const char*>(text + 1), text[0]);
     fake_->answers = {c.backendAnswer};
     SInt16 hit = 0;
     EXPECT_EQ(StandardAlert(c.type, text, nullptr, c.param, &hit), noErr);
@@ -269,7 +283,7 @@ TEST_F(ModalTest, StandardAlertAnswersAndRecordsItsSource) {
     EXPECT_EQ(last["type"], c.typeName);
     EXPECT_EQ(last["list"], c.list);
     EXPECT_EQ(last["index"], c.index);
-    EXPECT_EQ(last["text"], "Quit");
+    EXPECT_EQ(last["text"], expected);
     EXPECT_EQ(last["answer"], c.answer);
     EXPECT_EQ(rec_.alerts.back().hasCancel, c.param == &okCancel);
   }

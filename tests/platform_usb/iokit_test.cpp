@@ -24,7 +24,7 @@ class IOKit : public ::testing::Test {
         R"({"printers":[{"product":"0x8107","serial":"A"},{"product":"0x0107","serial":"B"},
                         {"vendor":"0x1234","product":"0x8107","serial":"C"}]})",
         {});
-    plat::usb::UseHost(plat::usb::MakeSimHost(std::get<sim::Scenario>(std::move(parsed))));
+    plat::usb::UseHost(plat::usb::MakeSimHost(*std::move(parsed)));
     ASSERT_EQ(IOMasterPort(bootstrap_port, &port_), KERN_SUCCESS);
   }
   void TearDown() override {

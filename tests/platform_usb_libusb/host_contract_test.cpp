@@ -2,13 +2,16 @@
 // relies on, whether the printers are simulated or reached through libusb on an emulated
 // bus. Keeping both on one suite keeps the simulation honest.
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
 
+#include "platform/boot/list.h"
 #include "platform/iokit.h"
 #include "platform/sha256.h"
-#include "platform/usb/list.h"
 #include "tests/platform_usb_libusb/host_fixture.h"
+#include "usb/usb_internal.h"
 
 namespace {
 
@@ -166,7 +169,13 @@ TEST_P(HostContract, TheCommandBlocksShiftThePrinterIntoUpdateMode) {
   IOReturn status = kIOReturnError;
   auto statusNow = [&] {
     const auto reply = Ask(h, {0xA1, 0, 0, 0, 256}, &status);
-    return plat::usb::DeviceIdValue(std::string(reply.begin() + 2, reply.end()), "STA");
+    // Read by the system's parser, from a buffer as long as the one it reads into.
+    std::array<UInt8, 256> raw{};
+    std::copy_n(reply.begin(), std::min(reply.size(), raw.size()), raw.begin());
+    Str255 id = {0}, ver = {0}, sta = {0}, des = {0}, mdl = {0};
+    DeviceIDToPStr(raw.data(), id);
+    CheckDeviceID(id, ver, sta, des, mdl);
+    return std::string(reinterpret_cast<const char*>(sta + 1), sta[0]);
   };
   EXPECT_EQ(statusNow(), "10");
   EXPECT_EQ(Write(h, sim::CommandBlock1()).status, kIOReturnSuccess);

@@ -50,9 +50,9 @@ class HostFixture {
       if (emulate) emulate(spec);
       bus_->Add(spec);
     }
-    std::string error;
-    host_ = plat::usb::MakeLibusbHost(&error);
-    ASSERT_TRUE(host_) << error;
+    auto host = plat::usb::MakeLibusbHost();
+    ASSERT_TRUE(host) << host.error();
+    host_ = std::move(*host);
   }
 
   // Installs the host as the platform's, for the IOKit stand-in above it.

@@ -26,8 +26,8 @@ class ScenarioError : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ScenarioError, NamesTheField) {
   auto parsed = sim::ParseScenario(GetParam().scenario, kFacts);
-  ASSERT_TRUE(std::holds_alternative<std::string>(parsed));
-  EXPECT_EQ(std::get<std::string>(parsed).rfind(GetParam().message, 0), 0u) << std::get<std::string>(parsed);
+  ASSERT_FALSE(parsed);
+  EXPECT_EQ(parsed.error().rfind(GetParam().message, 0), 0u) << parsed.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -57,8 +57,8 @@ TEST(ParseScenario, FillsDefaultsFromTheFirmwareFileAndAcceptsTheSystemObject) {
       R"({"system":{"sysv":4136,"menu":null,"processes":[{"type":"APPL","creator":"RkPw"}]},
           "printers":[{}, {"vendor":"0x1234","product":263,"serial":"AB12","firmwareBytes":10}]})",
       kFacts);
-  ASSERT_TRUE(std::holds_alternative<sim::Scenario>(parsed)) << std::get<std::string>(parsed);
-  const auto& printers = std::get<sim::Scenario>(parsed).printers;
+  ASSERT_TRUE(parsed) << parsed.error();
+  const auto& printers = parsed->printers;
   ASSERT_EQ(printers.size(), 2u);
   EXPECT_EQ(printers[0].vendor, 0x7B2D);
   EXPECT_EQ(printers[0].product, 0x0107);
@@ -70,6 +70,11 @@ TEST(ParseScenario, FillsDefaultsFromTheFirmwareFileAndAcceptsTheSystemObject) {
   EXPECT_EQ(printers[1].vendor, 0x1234);
   EXPECT_EQ(printers[1].serial, "AB12");
   EXPECT_EQ(printers[1].firmwareBytes, std::optional<std::uint64_t>(10));
+  // The machine's part of the same file.
+  EXPECT_EQ(parsed->system.sysv, 4136);
+  EXPECT_EQ(parsed->system.menu, std::nullopt);
+  ASSERT_EQ(parsed->system.processes.size(), 1u);
+  EXPECT_EQ(parsed->system.processes[0].creator, FOUR_CHAR_CODE("RkPw"));
 }
 
 // The worked example's header: two names, version 1.20, PD flag 1, flush time 120,

@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/ui/terminal/layout.h"
 #include "platform/ui/ui.h"
+#include "resources/resource_file.h"
 
 namespace term = plat::ui::terminal;
 using plat::ui::ItemKind;
@@ -110,6 +111,7 @@ TEST(TerminalPlacement, CentresTheFrameAndKeepsADraggedOneOnTheScreen) {
 class TerminalClicks : public ::testing::Test {
  protected:
   void SetUp() override {
+    flushutil::resources::OpenApplicationFile();
     dialog_ = GetNewDialog(-17001, nullptr, kInFrontOfAllWindows);
     ASSERT_NE(dialog_, nullptr);
     ShowWindow(GetDialogWindow(dialog_));

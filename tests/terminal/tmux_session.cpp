@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/resources.h"
+#include "resources/resource_file.h"
 #include "tools/romfile_maker.h"
 
 namespace termtest {
@@ -287,6 +288,7 @@ std::optional<std::pair<int, int>> Locate(const std::string& screen, const std::
 }
 
 std::string Text(short list, short index) {
+  flushutil::resources::OpenApplicationFile();
   Str255 s{};
   GetIndString(s, list, index);
   return std::string(reinterpret_cast<const char*>(s + 1), s[0]);

@@ -15,6 +15,7 @@
 #include "platform/quickdraw.h"
 #include "platform/resources.h"
 #include "ui/dialog_items.h"
+#include "resources/resource_file.h"
 
 namespace dialog_test {
 
@@ -29,6 +30,7 @@ inline void ToPascal(const std::string& text, Str255 out) {
 
 // Entry `index` of string list `list`, as the program's resources hold it.
 inline std::string ListString(SInt16 list, SInt16 index) {
+  flushutil::resources::OpenApplicationFile();
   Str255 s;
   GetIndString(s, list, index);
   return FromPascal(s);
@@ -67,6 +69,7 @@ class ScratchLists {
 class MainDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    flushutil::resources::OpenApplicationFile();
     dialog_ = GetNewDialog(ui::kMainDialogID, nullptr, kInFrontOfAllWindows);
     ASSERT_NE(dialog_, nullptr);
     SetPort(GetDialogPort(dialog_));

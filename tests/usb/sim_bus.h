@@ -40,8 +40,8 @@ class SimBus : public ::testing::Test {
   // firmwareBytes from `facts_`.
   void Install(const std::string& scenario) {
     auto parsed = sim::ParseScenario(scenario, facts_);
-    ASSERT_TRUE(std::holds_alternative<sim::Scenario>(parsed)) << std::get<std::string>(parsed);
-    auto host = plat::usb::MakeSimHost(std::get<sim::Scenario>(std::move(parsed)));
+    ASSERT_TRUE(parsed) << parsed.error();
+    auto host = plat::usb::MakeSimHost(*std::move(parsed));
     sim_ = host.get();
     plat::usb::UseHost(std::move(host));
   }

@@ -9,20 +9,11 @@
 namespace plat::ui::headless {
 namespace {
 
-// The main dialog's items that the backend reads or prints (the dialog's item map).
-constexpr int kConfirmItem = 2;      // active only while the dialog asks for the confirmation
-constexpr int kStartItem = 3;        // starts the update from READY
-constexpr int kReadyMarker = 4;      // active in READY
-constexpr int kFinishedMarker = 6;   // active once the update is finished
-
-struct Printed {
-  int item;
-  const char* label;
-  bool percent;  // a progress bar: its value; otherwise its text
-};
-constexpr Printed kPrinted[] = {
-    {12, "model", false},          {14, "printer version", false}, {16, "file version", false},
-    {18, "transfer", true},        {20, "rewrite", true},          {23, "status", false},
+class NobodyThere final : public ui::DialogUser {
+ public:
+  std::span<const Printed> PrintedItems() const override { return {}; }
+  bool AtRest(WindowRef) const override { return false; }
+  int NextPress(WindowRef) override { return 0; }
 };
 
 // A wait that no dialog state ends gives up after this long (half an hour of ticks).
@@ -54,16 +45,11 @@ Point Center(const Rect& r) {
   return Point{SInt16((r.top + r.bottom) / 2), SInt16((r.left + r.right) / 2)};
 }
 
-bool Pressable(WindowRef w, int item) {
-  const ItemState s = Item(w, item);
-  return s.visible && s.active;
-}
-
 class Headless final : public Backend {
  public:
   explicit Headless(Config config)
       : pending_(config.script.actions.begin(), config.script.actions.end()),
-        yes_(config.yes),
+        user_(config.user ? std::move(config.user) : std::make_shared<NobodyThere>()),
         print_(std::move(config.print)) {
     if (!print_) print_ = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
     for (auto& choice : config.script.choices) PushChosenFile(std::move(choice));
@@ -83,7 +69,7 @@ class Headless final : public Backend {
       lastText_.erase(item);
       lastValue_.erase(item);
     }
-    for (const Printed& p : kPrinted) {
+    for (const ui::DialogUser::Printed& p : user_->PrintedItems()) {
       if (p.item != item) continue;
       if (p.percent && change.value) {
         // A bar is printed as it reaches each tenth (the rewrite bar moves every tick).
@@ -140,7 +126,7 @@ class Headless final : public Backend {
           pending_.pop_front();
           continue;
         case ActionKind::kWaitActive:
-          if (Pressable(front, a.item)) {
+          if (const ItemState s = Item(front, a.item); s.visible && s.active) {
             waitStart_.reset();
             pending_.pop_front();
             continue;
@@ -200,18 +186,13 @@ class Headless final : public Backend {
     return true;
   }
 
-  // The dialog waits for the user: READY, the confirmation, or finished.
-  static bool AtRest(WindowRef w) {
-    return Pressable(w, kReadyMarker) || Pressable(w, kConfirmItem) || Pressable(w, kFinishedMarker);
-  }
-
   // A wait at the head of the script that the dialog, resting, will never satisfy (or that
   // has lasted too long) gives the script up: the run then ends as an exhausted script does.
   bool Stuck(WindowRef w) {
     const Action& a = pending_.front();
     if (!waitStart_) waitStart_ = TickCount();
     const bool tooLong = TickCount() - *waitStart_ >= kWaitLimitTicks;
-    if (!AtRest(w) && !tooLong) return false;
+    if (!user_->AtRest(w) && !tooLong) return false;
     print_("script line " + std::to_string(a.line) + ": " +
            (a.kind == ActionKind::kAlert ? std::string("no alert came")
                                          : "item " + std::to_string(a.item) + " did not become active") +
@@ -221,24 +202,17 @@ class Headless final : public Backend {
     return true;
   }
 
-  // With the script used up: the --yes policy, or else quit once the dialog rests.
+  // With the script used up: what the user presses, or else quit once the dialog rests.
   bool Policy(WindowRef w, EventRecord* event) {
     // At most one press per tick: a dialog that ignores them still gets its idle events,
     // so the loop waits between presses instead of spinning.
     const UInt32 now = TickCount();
     if (lastPress_ && *lastPress_ == now) return false;
-    if (yes_) {
-      if (!started_ && Pressable(w, kReadyMarker) && Pressable(w, kStartItem)) {
-        started_ = true;
-        lastPress_ = now;
-        return PressItem(w, kStartItem, event);
-      }
-      if (Pressable(w, kConfirmItem)) {
-        lastPress_ = now;
-        return PressItem(w, kConfirmItem, event);
-      }
+    if (const int item = user_->NextPress(w); item > 0 && item <= ItemCount(w)) {
+      lastPress_ = now;
+      return PressItem(w, item, event);
     }
-    if (!AtRest(w)) return false;
+    if (!user_->AtRest(w)) return false;
     lastPress_ = now;
     return Press(event, Center(WindowCloseBox(w)));
   }
@@ -250,9 +224,8 @@ class Headless final : public Backend {
   }
 
   std::deque<Action> pending_;
-  bool yes_;
+  std::shared_ptr<ui::DialogUser> user_;
   std::function<void(const std::string&)> print_;
-  bool started_ = false;
   std::optional<Point> release_;
   std::optional<UInt32> waitStart_;
   std::optional<UInt32> lastPress_;  // the tick of the policy's last press

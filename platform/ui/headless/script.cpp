@@ -104,7 +104,7 @@ std::string ParseLine(const std::vector<std::string_view>& w, std::string_view r
 
 }  // namespace
 
-std::optional<Script> ParseScript(std::string_view text, std::string* error) {
+Result<Script> ParseScript(std::string_view text) {
   Script script;
   int lineNo = 0;
   std::size_t pos = 0;
@@ -122,25 +122,18 @@ std::optional<Script> ParseScript(std::string_view text, std::string* error) {
     while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
     while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
     const std::string message = ParseLine(words, rest, lineNo, script);
-    if (!message.empty()) {
-      if (error) *error = "line " + std::to_string(lineNo) + ": " + message;
-      return std::nullopt;
-    }
+    if (!message.empty()) return Failure{"line " + std::to_string(lineNo) + ": " + message};
   }
   return script;
 }
 
-std::optional<Script> LoadScript(const std::string& path, std::string* error) {
+Result<Script> LoadScript(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "script " + path + ": cannot be read";
-    return std::nullopt;
-  }
+  if (!in) return Failure{"script " + path + ": cannot be read"};
   std::ostringstream text;
   text << in.rdbuf();
-  std::string message;
-  auto script = ParseScript(text.str(), &message);
-  if (!script && error) *error = "script " + path + ": " + message;
+  auto script = ParseScript(text.str());
+  if (!script) return Failure{"script " + path + ": " + script.error()};
   return script;
 }
 

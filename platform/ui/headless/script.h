@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/mactypes.h"
+#include "platform/result.h"
 #include "platform/ui/ui.h"
 
 namespace plat::ui::headless {
@@ -41,9 +42,9 @@ struct Script {
   std::vector<FileChoice> choices;
 };
 
-// Parses a script. On an error, nothing and `*error` says "line N: what is wrong".
-std::optional<Script> ParseScript(std::string_view text, std::string* error);
-// Reads and parses the script file; the error names the file.
-std::optional<Script> LoadScript(const std::string& path, std::string* error);
+// Parses a script. A failure says "line N: what is wrong".
+Result<Script> ParseScript(std::string_view text);
+// Reads and parses the script file; a failure names the file.
+Result<Script> LoadScript(const std::string& path);
 
 }  // namespace plat::ui::headless

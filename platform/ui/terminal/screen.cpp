@@ -124,20 +124,17 @@ void ReadMouse(std::deque<Input>* inputs) {
 
 }  // namespace
 
-std::unique_ptr<Screen> Screen::Open(std::string* error) {
+Result<std::unique_ptr<Screen>> Screen::Open() {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-    *error = "standard input and output are not a terminal";
-    return nullptr;
+    return Failure{"standard input and output are not a terminal"};
   }
   const char* term = std::getenv("TERM");
   if (!term || !*term) {
-    *error = "TERM is not set, so the terminal cannot be drawn on";
-    return nullptr;
+    return Failure{"TERM is not set, so the terminal cannot be drawn on"};
   }
   int fds[2];
   if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
-    *error = std::string("cannot create a pipe: ") + std::strerror(errno);
-    return nullptr;
+    return Failure{std::string("cannot create a pipe: ") + std::strerror(errno)};
   }
   g_signals.wakeRead = fds[0];
   g_signals.wakeWrite = fds[1];
@@ -152,8 +149,7 @@ std::unique_ptr<Screen> Screen::Open(std::string* error) {
   if (!s) {
     RemoveHandlers();
     CloseWakePipe();
-    *error = std::string("the terminal \"") + term + "\" is not known to curses";
-    return nullptr;
+    return Failure{std::string("the terminal \"") + term + "\" is not known to curses"};
   }
   ::set_term(s);
   ::cbreak();

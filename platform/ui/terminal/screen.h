@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/result.h"
+
 namespace plat::ui::terminal {
 
 // What arrived from the person or the system.
@@ -32,8 +34,8 @@ enum class Ink { kPlain, kFrame, kBar, kStop, kCaution, kNote, kLit };
 class Screen {
  public:
   // Takes over the terminal: needs standard input and output to be a terminal that curses
-  // knows. Null, with *error set, when it cannot.
-  static std::unique_ptr<Screen> Open(std::string* error);
+  // knows. A failure when it cannot.
+  static Result<std::unique_ptr<Screen>> Open();
   ~Screen();  // gives the terminal back as it was
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;

@@ -393,10 +393,10 @@ class TerminalBackend final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeTerminalBackend(std::string* error) {
-  auto screen = Screen::Open(error);
-  if (!screen) return nullptr;
-  return std::make_unique<TerminalBackend>(std::move(screen));
+Result<std::unique_ptr<Backend>> MakeTerminalBackend() {
+  auto screen = Screen::Open();
+  if (!screen) return Failure{screen.error()};
+  return std::unique_ptr<Backend>(std::make_unique<TerminalBackend>(std::move(*screen)));
 }
 
 }  // namespace plat::ui::terminal

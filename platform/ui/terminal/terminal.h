@@ -11,13 +11,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/result.h"
 #include "platform/ui/ui.h"
 
 namespace plat::ui::terminal {
 
-// Takes over the terminal on standard input and output. Null, with *error set, when they
-// are not a terminal that can be drawn on. The terminal is given back when the backend is
+// Takes over the terminal on standard input and output. A failure when they are not a
+// terminal that can be drawn on. The terminal is given back when the backend is
 // destroyed, and when SIGTERM, SIGHUP or SIGQUIT end the process.
-std::unique_ptr<Backend> MakeTerminalBackend(std::string* error);
+Result<std::unique_ptr<Backend>> MakeTerminalBackend();
 
 }  // namespace plat::ui::terminal

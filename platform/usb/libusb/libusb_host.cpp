@@ -377,13 +377,11 @@ class LibusbHost final : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> MakeLibusbHost(std::string* error) {
+Result<std::unique_ptr<Host>> MakeLibusbHost() {
   libusb_context* ctx = nullptr;
-  if (const int r = libusb_init(&ctx); r != LIBUSB_SUCCESS) {
-    if (error) *error = std::string("cannot start libusb: ") + libusb_strerror(r);
-    return nullptr;
-  }
-  return std::make_unique<LibusbHost>(ctx);
+  if (const int r = libusb_init(&ctx); r != LIBUSB_SUCCESS)
+    return Failure{std::string("cannot start libusb: ") + libusb_strerror(r)};
+  return std::unique_ptr<Host>(std::make_unique<LibusbHost>(ctx));
 }
 
 }  // namespace plat::usb

@@ -1,11 +1,9 @@
-// The choice of machine at start-up, and the scenario's "system" object:
+// The scenario's "system" object, which describes the simulated machine:
 //   "system": {"sysv": 4169, "menu": 0, "bbox": null,
 //              "processes": [{"type": "APPL", "creator": "RkPw", "name": "other copy"}]}
 // Each Gestalt answer is a number, or null for a call that fails; a missing one keeps the
 // default (a system above 10.2 without Classic). The program itself is always running.
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -16,26 +14,25 @@ namespace {
 
 using nlohmann::json;
 
-std::optional<std::string> ReadAnswer(const json& system, const char* key,
-                                      std::optional<SInt32>* out) {
-  if (!system.contains(key)) return std::nullopt;
+Result<void> ReadAnswer(const json& system, const char* key, std::optional<SInt32>* out) {
+  if (!system.contains(key)) return {};
   const json& v = system[key];
   if (v.is_null()) {
     *out = std::nullopt;
-    return std::nullopt;
+    return {};
   }
   // Answers are 32-bit values; accept them signed or unsigned.
   if (v.is_number_unsigned() && v.get<std::uint64_t>() <= 0xFFFFFFFFull) {
     *out = SInt32(UInt32(v.get<std::uint64_t>()));
-    return std::nullopt;
+    return {};
   }
   if (v.is_number_integer() && !v.is_number_unsigned() &&
       v.get<std::int64_t>() >= std::numeric_limits<SInt32>::min() &&
       v.get<std::int64_t>() <= std::numeric_limits<SInt32>::max()) {
     *out = SInt32(v.get<std::int64_t>());
-    return std::nullopt;
+    return {};
   }
-  return std::string("system.") + key + " must be a 32-bit integer or null";
+  return Failure{std::string("system.") + key + " must be a 32-bit integer or null"};
 }
 
 std::optional<OSType> FourChars(const json& v) {
@@ -48,65 +45,49 @@ std::optional<OSType> FourChars(const json& v) {
 
 }  // namespace
 
-ParsedSystem ParseSystemJson(const std::string& scenarioText) {
-  const json doc = json::parse(scenarioText, nullptr, false);
-  if (doc.is_discarded()) return {std::nullopt, "the scenario is not valid JSON"};
-  if (!doc.is_object()) return {std::nullopt, "the scenario must be a JSON object"};
+Result<SystemDescription> ParseSystem(const json& system) {
   SystemDescription out;
-  if (!doc.contains("system")) return {out, {}};
-  const json& system = doc["system"];
-  if (!system.is_object()) return {std::nullopt, "system must be an object"};
+  if (!system.is_object()) return Failure{"system must be an object"};
   for (auto& [key, value] : system.items()) {
     if (key != "sysv" && key != "menu" && key != "bbox" && key != "processes")
-      return {std::nullopt, "system." + key + " is not a known field"};
+      return Failure{"system." + key + " is not a known field"};
   }
   for (auto [key, field] : {std::pair{"sysv", &out.sysv}, std::pair{"menu", &out.menu},
                             std::pair{"bbox", &out.bbox}}) {
-    if (auto error = ReadAnswer(system, key, field)) return {std::nullopt, *error};
+    if (auto read = ReadAnswer(system, key, field); !read) return Failure{read.error()};
   }
   if (system.contains("processes")) {
     const json& list = system["processes"];
-    if (!list.is_array()) return {std::nullopt, "system.processes must be a list"};
+    if (!list.is_array()) return Failure{"system.processes must be a list"};
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::string where = "system.processes[" + std::to_string(i) + "]";
       const json& p = list[i];
-      if (!p.is_object()) return {std::nullopt, where + " must be an object"};
+      if (!p.is_object()) return Failure{where + " must be an object"};
       const auto type = p.contains("type") ? FourChars(p["type"]) : std::nullopt;
-      if (!type) return {std::nullopt, where + ".type must be a four-character string"};
+      if (!type) return Failure{where + ".type must be a four-character string"};
       const auto creator = p.contains("creator") ? FourChars(p["creator"]) : std::nullopt;
-      if (!creator) return {std::nullopt, where + ".creator must be a four-character string"};
+      if (!creator) return Failure{where + ".creator must be a four-character string"};
       std::string name = "process " + std::to_string(i + 2);
       if (p.contains("name")) {
-        if (!p["name"].is_string()) return {std::nullopt, where + ".name must be a string"};
+        if (!p["name"].is_string()) return Failure{where + ".name must be a string"};
         name = p["name"].get<std::string>();
       }
       for (auto& [key, value] : p.items()) {
         if (key != "type" && key != "creator" && key != "name")
-          return {std::nullopt, where + "." + key + " is not a known field"};
+          return Failure{where + "." + key + " is not a known field"};
       }
       out.processes.push_back({*type, *creator, std::move(name)});
     }
   }
-  return {out, {}};
+  return out;
+}
+
+Result<SystemDescription> ParseSystemJson(const std::string& scenarioText) {
+  const json doc = json::parse(scenarioText, nullptr, false);
+  if (doc.is_discarded()) return Failure{"the scenario is not valid JSON"};
+  if (!doc.is_object()) return Failure{"the scenario must be a JSON object"};
+  if (!doc.contains("system")) return SystemDescription{};
+  return ParseSystem(doc["system"]);
 }
 
 }  // namespace plat::process
-
-plat::StartError plat::StartMachine(const Options& options) {
-  if (!options.simulate) {
-    process::Use(process::MakeRealMachine());
-    return std::nullopt;
-  }
-  process::SystemDescription system;
-  if (options.scenario) {
-    std::ifstream in(*options.scenario, std::ios::binary);
-    if (!in) return "cannot read the scenario " + *options.scenario;
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto parsed = process::ParseSystemJson(text.str());
-    if (!parsed.system) return "scenario " + *options.scenario + ": " + parsed.error;
-    system = std::move(*parsed.system);
-  }
-  process::Use(process::MakeSimulatedMachine(std::move(system)));
-  return std::nullopt;
-}

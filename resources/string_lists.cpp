@@ -5,23 +5,26 @@
 #include <string_view>
 
 #include "platform/resources.h"
-#include "platform/resources/builtin.h"
+#include "resources/resource_file.h"
 
-namespace plat::resources {
+namespace flushutil::resources {
 namespace {
+
+struct StringList {
+  SInt16 id;
+  std::vector<unsigned char> data;
+};
 
 std::vector<unsigned char> List(std::initializer_list<std::string_view> lines) {
   std::vector<std::vector<unsigned char>> items;
   for (auto line : lines) items.emplace_back(line.begin(), line.end());
-  return PackStringList(items);
+  return plat::resources::PackStringList(items);
 }
 
-}  // namespace
-
-std::vector<BuiltinResource> BuiltinResources() {
-  std::vector<BuiltinResource> out;
+std::vector<StringList> StringLists() {
+  std::vector<StringList> out;
   // The dialog: titles, labels, fixed texts, and the two questions and confirmations.
-  out.push_back({kStringListType, -1000, List({
+  out.push_back({-1000, List({
       "Update",                                  // 1 item 2: rewrite the identified printer
       "Quit",                                    // 2 item 1 while an update may run
       "Finish",                                  // 3 item 1 once the update is confirmed
@@ -45,7 +48,7 @@ std::vector<BuiltinResource> BuiltinResources() {
       "The update has not finished. Do you really want to quit?",    // 21
   })});
   // Instruction text, READY; line 8 only for printers told apart by serial number.
-  out.push_back({kStringListType, -1500, List({
+  out.push_back({-1500, List({
       "This program writes new firmware into your printer.",
       "1. Connect the printer to this computer with a USB cable.",
       "2. Turn the printer on and wait until it is ready.",
@@ -57,7 +60,7 @@ std::vector<BuiltinResource> BuiltinResources() {
       "Click Quit to leave without changing the printer.",
   })});
   // Completion text, FINISHED.
-  out.push_back({kStringListType, -1501, List({
+  out.push_back({-1501, List({
       "The new firmware is in the printer.",
       "1. Turn the printer off.",
       "2. Wait a few seconds, then turn it on again.",
@@ -65,14 +68,14 @@ std::vector<BuiltinResource> BuiltinResources() {
       "Click Finish to quit.",
   })});
   // Status line.
-  out.push_back({kStringListType, 500, List({
+  out.push_back({500, List({
       "Printer found. Check the versions, then click Update.",
       "Switching the printer to its update mode...",
       "Sending the firmware to the printer...",
       "The printer is rewriting its firmware. Do not turn it off.",
   })});
   // Printer and link failures, by code (indexes 4, 5 and 11 are reached by no code).
-  out.push_back({kStringListType, -2000, List({
+  out.push_back({-2000, List({
       "The printer could not be prepared for the update.",
       "The printer did not accept the request.",
       "The printer's answer could not be read.",
@@ -88,16 +91,16 @@ std::vector<BuiltinResource> BuiltinResources() {
       "The USB connection to the printer was lost.",
       "The printer reported an error.",
   })});
-  out.push_back({kStringListType, -2002, List({
+  out.push_back({-2002, List({
       "There is not enough memory to run this program.",
   })});
-  out.push_back({kStringListType, -2003, List({
+  out.push_back({-2003, List({
       "The firmware file could not be read. Keep the program and its firmware file "
       "together in one folder and try again.",
       "There is more than one firmware file. Keep only the one for your printer beside "
       "the program.",
   })});
-  out.push_back({kStringListType, -2004, List({
+  out.push_back({-2004, List({
       "This program cannot run in this environment.",
       "This system is too old: the update needs system version 10.2.1 or later.",
       "No printer was found. Check that the printer is on and connected by USB.",
@@ -112,4 +115,11 @@ std::vector<BuiltinResource> BuiltinResources() {
   return out;
 }
 
-}  // namespace plat::resources
+}  // namespace
+
+void AddStringLists() {
+  for (auto& list : StringLists())
+    plat::resources::AddBuiltin(kStringListType, list.id, std::move(list.data));
+}
+
+}  // namespace flushutil::resources

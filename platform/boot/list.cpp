@@ -1,10 +1,11 @@
-#include "platform/usb/list.h"
+#include "platform/boot/list.h"
 
 #include <algorithm>
 #include <array>
 
 #include "platform/iokit.h"
 #include "usb/vendor.h"
+#include "usb/usb_internal.h"
 
 namespace plat::usb {
 namespace {
@@ -41,7 +42,10 @@ std::string ReadSerial(Host& host, Handle handle, UInt8 index) {
   return out;
 }
 
-std::string ReadDeviceId(Host& host, Handle handle, const DeviceInfo& info) {
+// The device ID's text as the system takes it (at most 230 characters), as a Pascal string;
+// empty when the printer gives none.
+void ReadDeviceId(Host& host, Handle handle, const DeviceInfo& info, Str255 id) {
+  id[0] = 0;
   for (const Interface& intf : info.interfaces) {
     if (intf.alternates.empty() || intf.alternates.front().interfaceClass != kPrinterClass) continue;
     std::array<UInt8, 1024> reply{};
@@ -50,13 +54,18 @@ std::string ReadDeviceId(Host& host, Handle handle, const DeviceInfo& info) {
     const Setup setup{0xA1, 0, config, UInt16(intf.number << 8 | intf.alternates.front().number),
                       UInt16(reply.size())};
     if (host.Control(handle, setup, reply.data(), &got, kTimeoutMs) != kIOReturnSuccess || got < 2)
-      return {};
-    // Two length bytes, most significant first, that count themselves.
+      return;
+    // Two length bytes, most significant first, that count themselves; never past the reply.
     const std::size_t length = std::min<std::size_t>((std::size_t(reply[0]) << 8) | reply[1], got);
-    if (length <= 2) return {};
-    return std::string(reinterpret_cast<const char*>(reply.data()) + 2, length - 2);
+    reply[0] = UInt8(length >> 8);
+    reply[1] = UInt8(length);
+    DeviceIDToPStr(reply.data(), id);
+    return;
   }
-  return {};
+}
+
+std::string FromPascal(const Str255 s) {
+  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
 }
 
 std::string Printable(const std::string& text) {
@@ -66,22 +75,6 @@ std::string Printable(const std::string& text) {
 }
 
 }  // namespace
-
-std::string DeviceIdValue(const std::string& text, const std::string& key) {
-  // Keys stand at the start of the text or after a ";".
-  const std::string wanted = key + ":";
-  for (std::size_t at = 0; at < text.size();) {
-    if (text.compare(at, wanted.size(), wanted) == 0) {
-      const std::size_t from = at + wanted.size();
-      const std::size_t end = text.find(';', from);
-      return text.substr(from, end == std::string::npos ? std::string::npos : end - from);
-    }
-    const std::size_t next = text.find(';', at);
-    if (next == std::string::npos) break;
-    at = next + 1;
-  }
-  return {};
-}
 
 std::vector<ListedPrinter> ListPrinters(Host& host) {
   std::vector<ListedPrinter> out;
@@ -99,12 +92,18 @@ std::vector<ListedPrinter> ListPrinters(Host& host) {
       continue;
     }
     p.serial = ReadSerial(host, handle, info.serialIndex);
-    const std::string id = ReadDeviceId(host, handle, info);
+    Str255 id, ver = {0}, sta = {0}, des = {0}, mdl = {0};
+    ReadDeviceId(host, handle, info, id);
     host.Close(handle);
-    if (id.empty()) p.problem = "no device ID";
-    p.model = DeviceIdValue(id, "MDL");
-    p.version = DeviceIdValue(id, "VER");
-    p.status = DeviceIdValue(id, "STA");
+    if (id[0] == 0) {
+      p.problem = "no device ID";
+    } else if (CheckDeviceID(id, ver, sta, des, mdl) != 0) {
+      // The values found before the one that is missing are still shown.
+      p.problem = "device ID not usable for an update";
+    }
+    p.model = FromPascal(mdl);
+    p.version = FromPascal(ver);
+    p.status = FromPascal(sta);
     out.push_back(std::move(p));
   }
   return out;
@@ -116,7 +115,8 @@ int WritePrinterList(const std::vector<ListedPrinter>& printers, std::FILE* out)
   for (const ListedPrinter& p : printers) {
     std::fprintf(out, "Found printer: [%04x:%04x] bus=%03u address=%03u serial=\"%s\"", vendor,
                  unsigned(p.product), unsigned(p.bus), unsigned(p.address), Printable(p.serial).c_str());
-    if (p.problem.empty() || p.problem == "no device ID")
+    if (p.problem.empty() || p.problem == "no device ID" ||
+        p.problem == "device ID not usable for an update")
       std::fprintf(out, " model=\"%s\" version=\"%s\" status=\"%s\"", Printable(p.model).c_str(),
                    Printable(p.version).c_str(), Printable(p.status).c_str());
     if (!p.problem.empty()) std::fprintf(out, " (%s)", p.problem.c_str());

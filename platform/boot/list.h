@@ -1,4 +1,6 @@
-// --list: the printers of the family on the installed USB host, one line each.
+// --list: the printers of the family on the installed USB host, one line each. Device IDs
+// are read with the system's own parser (usb/device_id.cpp), so a printer shows what an
+// update would see of it.
 #pragma once
 
 #include <cstdio>
@@ -27,8 +29,5 @@ std::vector<ListedPrinter> ListPrinters(Host& host);
 
 // Writes the list to `out` (a line saying so when there is none). Returns 0.
 int WritePrinterList(const std::vector<ListedPrinter>& printers, std::FILE* out);
-
-// The value of `key` ("MDL", "VER", "STA", ...) in a device-ID text, or empty.
-std::string DeviceIdValue(const std::string& text, const std::string& key);
 
 }  // namespace plat::usb

@@ -1,0 +1,181 @@
+#include "platform/boot/backends.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include "platform/cf_bundle.h"
+#include "platform/clock/clock.h"
+#include "platform/navigation.h"
+#include "platform/process.h"
+#include "platform/process/sim/sim_machine.h"
+#include "platform/transcript.h"
+#include "platform/ui/headless/headless.h"
+#include "platform/ui/terminal/terminal.h"
+#include "platform/ui/ui.h"
+#include "platform/usb/host.h"
+#include "platform/usb/libusb/libusb_host.h"
+#include "platform/usb/sim/sim_host.h"
+#include "unattended/unattended.h"
+
+namespace plat::boot {
+namespace {
+
+std::string BundlePath(const Options& options) {
+  if (options.bundle) return *options.bundle;
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.string();
+}
+
+bool Always(const Options&) { return true; }
+
+// clock
+
+Result<void> StartVirtualClock(Setup&) {
+  clock::Use(clock::MakeVirtualClock());
+  return {};
+}
+
+Result<void> StartRealClock(Setup&) {
+  clock::Use(clock::MakeRealClock());
+  return {};
+}
+
+// transcript
+
+Result<void> OpenTranscript(Setup& setup) {
+  const std::string& path = *setup.options().transcript;
+  if (!transcript::Open(path)) return Failure{"cannot create the transcript file " + path};
+  return {};
+}
+
+Result<void> NoTranscript(Setup&) { return {}; }
+
+// files
+
+Result<void> StartPosixFiles(Setup& setup) {
+  // The open-file dialog takes its answers from the user interface (the headless
+  // script's `choose` lines); none left means Cancel.
+  nav::SetChooser([](const nav::Request&) -> std::optional<std::string> {
+    const auto choice = ui::NextChosenFile();
+    if (!choice || choice->cancelled) return std::nullopt;
+    return choice->path;
+  });
+  const auto& bundle = setup.options().bundle;
+  if (bundle && !files::SetBundlePath(*bundle))
+    return Failure{"--bundle: \"" + *bundle + "\" cannot be used as a path"};
+  return {};
+}
+
+// machine
+
+Result<void> StartSimulatedMachine(Setup& setup) {
+  auto scenario = setup.Scenario();
+  if (!scenario) return Failure{scenario.error()};
+  process::Use(process::MakeSimulatedMachine((*scenario)->system));
+  return {};
+}
+
+Result<void> StartRealMachine(Setup&) {
+  process::Use(process::MakeRealMachine());
+  return {};
+}
+
+// usb
+
+Result<void> StartSimulatedUsb(Setup& setup) {
+  auto scenario = setup.Scenario();
+  if (!scenario) return Failure{scenario.error()};
+  auto host = usb::MakeSimHost(**scenario);
+  usb::SimHost* sim = host.get();
+  usb::UseHost(std::move(host));
+  // Asked at the exit; a host replaced since (only tests do that) has no report.
+  transcript::AddExitField("printers", [sim]() -> nlohmann::json {
+    if (usb::CurrentHost() != sim) return nlohmann::json::array();
+    return sim->Report();
+  });
+  return {};
+}
+
+Result<void> StartLibusb(Setup&) {
+  auto host = usb::MakeLibusbHost();
+  if (!host) return Failure{host.error()};
+  usb::UseHost(std::move(*host));
+  return {};
+}
+
+// ui
+
+Result<void> StartHeadless(Setup& setup) {
+  ui::headless::Config config;
+  config.user = std::make_shared<flushutil::unattended::User>(
+      flushutil::unattended::Policy{.confirm = setup.options().yes});
+  if (setup.options().script) {
+    auto script = ui::headless::LoadScript(*setup.options().script);
+    if (!script) return Failure{script.error()};
+    config.script = std::move(*script);
+  }
+  ui::Use(ui::headless::MakeHeadlessBackend(std::move(config)));
+  return {};
+}
+
+Result<void> StartTerminal(Setup&) {
+  auto terminal = ui::terminal::MakeTerminalBackend();
+  if (!terminal)
+    return Failure{"cannot show the dialog: " + terminal.error() +
+                   "; use --headless to run without a terminal"};
+  ui::Use(std::move(*terminal));
+  return {};
+}
+
+constexpr Backend kBootstrap[] = {
+    {"clock", "virtual", [](const Options& o) { return o.virtualClock; }, StartVirtualClock},
+    {"clock", "real", Always, StartRealClock},
+    {"transcript", "file", [](const Options& o) { return o.transcript.has_value(); },
+     OpenTranscript},
+    {"transcript", "none", Always, NoTranscript},
+    {"files", "posix", Always, StartPosixFiles},
+    {"machine", "simulated", [](const Options& o) { return o.simulate; }, StartSimulatedMachine},
+    {"machine", "real", Always, StartRealMachine},
+    {"usb", "simulated", [](const Options& o) { return o.simulate; }, StartSimulatedUsb},
+    {"usb", "libusb", Always, StartLibusb},
+    {"ui", "headless", [](const Options& o) { return o.headless; }, StartHeadless},
+    {"ui", "terminal", Always, StartTerminal},
+};
+
+constexpr std::string_view kServices[] = {"clock", "transcript", "files", "machine", "usb", "ui"};
+
+}  // namespace
+
+Result<const sim::Scenario*> Setup::Scenario() {
+  if (scenario_) return &*scenario_;
+  const sim::FirmwareFacts facts = sim::ReadFirmwareFacts(BundlePath(options_));
+  if (!options_.scenario) {
+    scenario_ = sim::DefaultScenario(facts);
+    return &*scenario_;
+  }
+  const std::string& path = *options_.scenario;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Failure{"cannot read the scenario " + path};
+  std::stringstream text;
+  text << in.rdbuf();
+  auto parsed = sim::ParseScenario(text.str(), facts);
+  if (!parsed) return Failure{"scenario " + path + ": " + parsed.error()};
+  scenario_ = std::move(*parsed);
+  return &*scenario_;
+}
+
+std::span<const Backend> Bootstrap() { return kBootstrap; }
+
+std::span<const std::string_view> ServiceOrder() { return kServices; }
+
+Result<void> StartService(std::string_view service, Setup& setup) {
+  for (const Backend& b : kBootstrap) {
+    if (b.service == service && b.chosen(setup.options())) return b.start(setup);
+  }
+  return Failure{"no backend of the " + std::string(service) + " service fits these options"};
+}
+
+}  // namespace plat::boot

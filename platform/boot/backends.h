@@ -1,0 +1,53 @@
+// The start-up table: for each platform service, its backends, when each is chosen and how
+// it is made. It is the one place that chooses a backend, and the only place outside a
+// backend's own folder (and its tests) that includes a backend's header. A new backend is
+// one row here and one folder beside its service's seam; a new option is read in
+// command_line.cpp and consulted by the rows it concerns.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "platform/result.h"
+#include "platform/startup.h"
+#include "sim/scenario.h"
+
+namespace plat::boot {
+
+// What the backends of one run share while they start: the options, and the scenario,
+// read and parsed once for both the simulated machine and the simulated printers.
+class Setup {
+ public:
+  explicit Setup(Options options) : options_(std::move(options)) {}
+
+  const Options& options() const { return options_; }
+
+  // The scenario of --simulate: the file's, or one healthy printer for the firmware file
+  // when none is named. Read on first use; a failure names the file.
+  Result<const sim::Scenario*> Scenario();
+
+ private:
+  Options options_;
+  std::optional<sim::Scenario> scenario_;
+};
+
+struct Backend {
+  std::string_view service;  // "clock", "transcript", "files", "machine", "usb", "ui"
+  std::string_view name;     // "virtual", "real", "simulated", "libusb", "headless", ...
+  // Whether the options choose this backend; a service makes the first one chosen.
+  bool (*chosen)(const Options& options);
+  // Makes the backend and installs it as the service's one in use. A failure says why the
+  // options cannot be used (exit status 2).
+  Result<void> (*start)(Setup& setup);
+};
+
+// Every backend, grouped by service; the services stand in the order they start.
+std::span<const Backend> Bootstrap();
+// The services, in the order they start: clock, transcript, files, machine, usb, ui.
+std::span<const std::string_view> ServiceOrder();
+
+// Starts `service` with its first chosen backend.
+Result<void> StartService(std::string_view service, Setup& setup);
+
+}  // namespace plat::boot

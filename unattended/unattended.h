@@ -1,0 +1,33 @@
+// The program's stand-in for a person at its dialog, used by the headless user interface:
+// it knows the dialog as a person would, by the items of the one table of dialog facts
+// (ui/dialog_items.h). Without --yes it only reads (what to print, when the dialog waits
+// for its user); with --yes it also acts as the unattended user: start, confirm when asked,
+// and leave the rest (OK every alert, quit at the end) to the headless backend.
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/dialog_user.h"
+
+namespace flushutil::unattended {
+
+// What the unattended user is allowed to do. New choices (such as when to decline an
+// update) are fields here and rules in User::NextPress.
+struct Policy {
+  bool confirm = false;  // --yes: start the update and confirm it when asked
+};
+
+class User final : public plat::ui::DialogUser {
+ public:
+  explicit User(Policy policy) : policy_(policy) {}
+
+  std::span<const Printed> PrintedItems() const override;
+  bool AtRest(WindowRef dialog) const override;
+  int NextPress(WindowRef dialog) override;
+
+ private:
+  Policy policy_;
+  bool started_ = false;  // Start is pressed once: after a failure the run ends at rest
+};
+
+}  // namespace flushutil::unattended
