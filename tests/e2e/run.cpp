@@ -12,7 +12,7 @@
 
 #include "platform/sha256.h"
 #include "sim/printer.h"
-#include "tests/platform_files/temp_folder.h"
+#include "tests/platform/files/temp_folder.h"
 
 namespace e2e {
 namespace {
