@@ -22,12 +22,20 @@ struct Guard {
   ~Guard() { *flag = true; }
 };
 
+// A log entry: the thread's letter and its pass. Appended in place: GCC 12 in Release
+// warns (-Wrestrict) on `"w" + std::to_string(pass)`.
+std::string Entry(char thread, int pass) {
+  std::string entry(1, thread);
+  entry += std::to_string(pass);
+  return entry;
+}
+
 void* Worker(void* param) {
   auto* s = static_cast<Script*>(param);
   Guard guard{&s->destroyed};
   GetCurrentThread(&s->self);
   for (int pass = 0; s->passes < 0 || pass < s->passes; ++pass) {
-    s->log.push_back("w" + std::to_string(pass));
+    s->log.push_back(Entry('w', pass));
     if (std::size_t(pass) < s->yieldTo.size()) {
       YieldToThread(s->yieldTo[std::size_t(pass)]);
     } else {
@@ -41,7 +49,7 @@ void* Worker(void* param) {
 void* Helper(void* param) {
   auto* log = static_cast<std::vector<std::string>*>(param);
   for (int pass = 0;; ++pass) {
-    log->push_back("h" + std::to_string(pass));
+    log->push_back(Entry('h', pass));
     YieldToAnyThread();
   }
 }
@@ -69,7 +77,7 @@ TEST_F(ThreadManager, WorkerRunsOnePassPerYieldAndEndsWithItsResult) {
   EXPECT_TRUE(s.log.empty()) << "a new thread waits for its first turn";
   for (int turn = 0; turn < 4; ++turn) {
     ASSERT_EQ(YieldToThread(id), noErr);
-    s.log.push_back("m" + std::to_string(turn));
+    s.log.push_back(Entry('m', turn));
   }
   EXPECT_EQ(s.log, (std::vector<std::string>{"w0", "m0", "w1", "m1", "w2", "m2", "end", "m3"}));
   EXPECT_EQ(s.self, id);
