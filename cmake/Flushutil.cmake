@@ -4,16 +4,5 @@ function(flushutil_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "FLUSHUTIL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
-endfunction()
-
-# flushutil_library(NAME sources...): a static library, or an empty interface library while
-# its folders hold no sources yet.
-function(flushutil_library name)
-  if(ARGN)
-    add_library(${name} STATIC ${ARGN})
-  else()
-    add_library(${name} INTERFACE)
-  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform_usb_libusb/emulated_bus.h"
+#include "tests/platform/usb/libusb/emulated_bus.h"
 #include "tools/romfile_maker.h"
 #include "usb/vendor.h"
 

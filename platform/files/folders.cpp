@@ -71,7 +71,12 @@ OSErr ChildPath(SInt32 dirID, std::string_view name, std::string* path) {
   auto folder = Table().PathOf(dirID);
   if (!folder) return dirNFErr;
   if (!UsableName(name)) return bdNamErr;
-  *path = *folder == "/" ? "/" + std::string(name) : *folder + "/" + std::string(name);
+  // Appended in place: GCC 12 in Release warns (-Wrestrict) on `"/" + std::string(...)`.
+  const bool inRoot = *folder == "/";
+  path->clear();
+  if (!inRoot) path->append(*folder);
+  path->push_back('/');
+  path->append(name);
   return noErr;
 }
 

@@ -12,7 +12,7 @@
 
 #include "platform/sha256.h"
 #include "sim/printer.h"
-#include "tests/platform_files/temp_folder.h"
+#include "tests/platform/files/temp_folder.h"
 
 namespace e2e {
 namespace {
@@ -102,7 +102,10 @@ std::vector<json> Outcome::Usb(const std::string& op) const {
 
 std::string Outcome::Traffic() const {
   std::string s;
-  for (const json& e : Usb()) s += (s.empty() ? "" : " ") + Token(e);
+  for (const json& e : Usb()) {
+    if (!s.empty()) s += ' ';
+    s += Token(e);
+  }
   return s;
 }
 
@@ -175,8 +178,12 @@ Outcome RunArgs(const std::vector<std::string>& args, const std::string& transcr
 std::string ChunkTraffic(std::size_t dataSize) {
   constexpr std::size_t kChunk = 32768;
   std::string s;
-  for (std::size_t sent = 0; sent < dataSize; sent += kChunk)
-    s += "W" + std::to_string(std::min(kChunk, dataSize - sent)) + " Q ";
+  // Appended piece by piece: GCC 12 in Release warns (-Wrestrict) on `"W" + std::to_string(...)`.
+  for (std::size_t sent = 0; sent < dataSize; sent += kChunk) {
+    s += 'W';
+    s += std::to_string(std::min(kChunk, dataSize - sent));
+    s += " Q ";
+  }
   return s;
 }
 

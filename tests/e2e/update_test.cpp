@@ -6,7 +6,7 @@
 
 #include "sim/printer.h"
 #include "tests/e2e/run.h"
-#include "tests/platform_files/temp_folder.h"
+#include "tests/platform/files/temp_folder.h"
 
 namespace e2e {
 namespace {

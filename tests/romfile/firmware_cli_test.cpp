@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "tests/platform_files/temp_folder.h"
+#include "tests/platform/files/temp_folder.h"
 #include "tools/romfile_maker.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "romfile/romfile.h"
-#include "tests/platform_files/temp_folder.h"
+#include "tests/platform/files/temp_folder.h"
 #include "tools/romfile_maker.h"
 
 namespace {

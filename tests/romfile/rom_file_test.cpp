@@ -10,7 +10,7 @@
 #include "platform/memory.h"
 #include "platform/navigation.h"
 #include "romfile/romfile.h"
-#include "tests/platform_files/temp_folder.h"
+#include "tests/platform/files/temp_folder.h"
 #include "tools/romfile_maker.h"
 
 namespace {

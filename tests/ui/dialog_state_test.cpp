@@ -30,7 +30,8 @@ std::string InstructionsFromList(UInt8 pdFlag) {
   std::vector<std::string> parts;
   for (SInt16 i = 1; i <= 7; ++i) parts.push_back(ListString(kListInstructions, i) + "\r");
   if (pdFlag == 1) parts.push_back(ListString(kListInstructions, 8) + "\r");
-  parts.push_back("\r" + ListString(kListInstructions, 9));
+  parts.push_back("\r");  // appended, not `"\r" + ...`: GCC 12 in Release warns (-Wrestrict)
+  parts.back() += ListString(kListInstructions, 9);
   return Join(parts);
 }
 

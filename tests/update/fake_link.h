@@ -16,7 +16,10 @@ namespace fake {
 
 // One answer to a device-ID read: the read's result and, when it succeeds, the status.
 struct Reply {
-  UInt32 result = 0;
+  // A constructor rather than member initializers: GCC 12 in Release otherwise takes the
+  // status of `Reply{}` in an aggregate for uninitialized (-Wmaybe-uninitialized).
+  Reply(UInt32 result = 0, std::string status = {}) : result(result), status(std::move(status)) {}
+  UInt32 result;
   std::string status;
 };
 

@@ -109,8 +109,11 @@ TEST_F(SimBus, RequestAddressesTheInterfaceAndConfiguration) {
   ASSERT_TRUE(plat::transcript::Open(path));
   // Setting 0 has no endpoints, so the open selects setting 1 and asks for 13 pipes.
   std::string endpoints;
-  for (int i = 1; i <= 13; ++i)
-    endpoints += (i > 1 ? "," : "") + std::string(R"({"type":"bulk","address":)") + std::to_string(i) + "}";
+  for (int i = 1; i <= 13; ++i) {
+    if (i > 1) endpoints += ',';
+    endpoints += R"({"type":"bulk","address":)";
+    endpoints += std::to_string(i) + "}";
+  }
   Install(R"({"printers":[{"configurationValue":2,"interfaces":[{"number":1,"alternates":[)"
           R"({"setting":0,"endpoints":[]},{"setting":1,"endpoints":[)" + endpoints + "]}]}]}]}");
   ASSERT_EQ(OpenUSBPort(&rec()), 0u);

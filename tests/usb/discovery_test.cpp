@@ -13,7 +13,10 @@ namespace {
 
 std::string Printers(const std::vector<std::string>& serials) {
   std::string list;
-  for (auto& s : serials) list += (list.empty() ? "" : ",") + std::string(R"({"serial":")") + s + "\"}";
+  for (auto& s : serials) {
+    if (!list.empty()) list += ',';
+    list += R"({"serial":")" + s + "\"}";
+  }
   return R"({"printers":[)" + list + "]}";
 }
 

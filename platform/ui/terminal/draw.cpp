@@ -152,7 +152,10 @@ void DrawWindow(const Screen& screen, const WindowView& view, const std::string&
   if (view.closeBox.right > view.closeBox.left) {
     Put(at.top, at.left + kCloseBoxLeft, "[q]", frame | int(A_BOLD), at.left + 1, inside);
   }
-  const std::string shown = " " + Printable(title) + " ";
+  // Appended in place: GCC 12 in Release warns (-Wrestrict) on `" " + std::string(...)`.
+  std::string shown = " ";
+  shown += Printable(title);
+  shown += ' ';
   const int titleLeft = at.left + kCloseBoxLeft + kCloseBoxCols + 1;
   const int titleWidth = inside - titleLeft;
   if (title.size() > 0) {

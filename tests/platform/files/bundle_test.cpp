@@ -1,0 +1,145 @@
+// The main bundle's location, and the open-file dialog with its descriptors.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/cf_bundle.h"
+#include "platform/memory.h"
+#include "platform/navigation.h"
+#include "tests/platform/files/temp_folder.h"
+
+namespace {
+
+SInt32 IdOf(const std::string& path) { return *plat::files::FolderID(path); }
+
+// The FSSpec the main bundle's URL leads to, or the first failure's code (1 when the URL
+// cannot be converted).
+OSErr BundleSpec(FSSpec* spec) {
+  CFURLRef url = CFBundleCopyBundleURL(CFBundleGetMainBundle());
+  FSRef ref;
+  const Boolean converted = CFURLGetFSRef(url, &ref);
+  if (url) CFRelease(url);
+  if (!converted) return 1;
+  return FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, spec, nullptr);
+}
+
+class MainBundle : public ::testing::Test {
+ protected:
+  void TearDown() override { plat::files::UseRunningExecutable(); }
+  TempFolder tmp_;
+};
+
+TEST_F(MainBundle, IsTheGivenPathAndNamesItsFolder) {
+  tmp_.Write("app/Contents", {1});
+  const long live = plat::cf::LiveObjects();
+  struct Case {
+    std::string given;
+    OSErr expected;
+    std::string folder;
+    std::string name;
+  } cases[] = {
+      {tmp_ / "app", noErr, tmp_.path(), "app"},
+      {tmp_ / "app/", noErr, tmp_.path(), "app"},
+      {tmp_.path() + "/x/../app", noErr, tmp_.path(), "app"},
+      {tmp_ / "app/Contents", noErr, tmp_ / "app", "Contents"},
+      {tmp_ / "missing", 1, "", ""},  // a missing bundle: nothing to search beside
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(plat::files::SetBundlePath(c.given));
+    FSSpec spec{};
+    EXPECT_EQ(BundleSpec(&spec), c.expected) << c.given;
+    if (c.expected != noErr) continue;
+    EXPECT_EQ(spec.vRefNum, kHostVolume);
+    EXPECT_EQ(spec.parID, IdOf(c.folder)) << c.given;
+    EXPECT_EQ(Text(spec.name), c.name);
+  }
+  EXPECT_EQ(plat::cf::LiveObjects(), live + 1);  // only the main bundle object itself
+}
+
+TEST_F(MainBundle, ARelativePathIsTakenFromTheCurrentFolder) {
+  tmp_.Write("app", {1});
+  char cwd[4096];
+  ASSERT_TRUE(::getcwd(cwd, sizeof cwd));
+  ASSERT_EQ(::chdir(tmp_.path().c_str()), 0);
+  const bool set = plat::files::SetBundlePath("app");
+  ASSERT_EQ(::chdir(cwd), 0);
+  ASSERT_TRUE(set);
+  EXPECT_EQ(plat::files::BundlePath(), tmp_ / "app");
+}
+
+TEST_F(MainBundle, ANameLongerThanAnFSSpecHoldsIsRefused) {
+  const std::string name(64, 'b');
+  tmp_.Write(name, {1});
+  ASSERT_TRUE(plat::files::SetBundlePath(tmp_ / name));
+  FSSpec spec{};
+  EXPECT_EQ(BundleSpec(&spec), bdNamErr);
+}
+
+TEST_F(MainBundle, DefaultsToTheRunningExecutable) {
+  ASSERT_TRUE(plat::files::SetBundlePath(tmp_.path()));
+  plat::files::UseRunningExecutable();
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+  EXPECT_EQ(plat::files::BundlePath(), exe.string());
+  FSSpec spec{};
+  ASSERT_EQ(BundleSpec(&spec), noErr);
+  EXPECT_EQ(spec.parID, IdOf(exe.parent_path().string()));
+  EXPECT_EQ(Text(spec.name), exe.filename().string());
+}
+
+class OpenFileDialog : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    plat::nav::SetChooser(nullptr);
+    EXPECT_EQ(plat::memory::LiveBlocks(), blocks_);
+  }
+  TempFolder tmp_;
+  long blocks_ = plat::memory::LiveBlocks();
+};
+
+TEST_F(OpenFileDialog, AnswersWithTheChosenFilesSpec) {
+  tmp_.Write("pick.dat", {1});
+  plat::nav::SetChooser([&](const plat::nav::Request&) { return tmp_ / "pick.dat"; });
+  NavReplyRecord reply;
+  ASSERT_EQ(NavGetFile(nullptr, &reply, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            noErr);
+  ASSERT_TRUE(reply.validRecord);
+  AEDesc fss;
+  ASSERT_EQ(AECoerceDesc(&reply.selection, typeFSS, &fss), noErr);
+  FSSpec spec;
+  ASSERT_EQ(GetHandleSize(fss.dataHandle), Size(sizeof spec));
+  BlockMove(*fss.dataHandle, &spec, sizeof spec);
+  EXPECT_EQ(plat::files::PathOf(spec), tmp_ / "pick.dat");
+  AEDesc other;
+  EXPECT_EQ(AECoerceDesc(&reply.selection, FOUR_CHAR_CODE("TEXT"), &other), errAECoercionFail);
+  EXPECT_EQ(other.dataHandle, nullptr);
+  EXPECT_EQ(AEDisposeDesc(&fss), noErr);
+  EXPECT_EQ(NavDisposeReply(&reply), noErr);
+  EXPECT_EQ(reply.selection.dataHandle, nullptr);
+}
+
+TEST_F(OpenFileDialog, CancelOrAnUnusableChoiceLeavesNoSelection) {
+  struct Case {
+    std::optional<std::string> chosen;
+    OSErr expected;
+  } cases[] = {
+      {std::nullopt, userCanceledErr},
+      {tmp_ / "missing", fnfErr},
+      {tmp_ / std::string(64, 'l'), bdNamErr},
+  };
+  tmp_.Write(std::string(64, 'l'), {1});
+  for (const Case& c : cases) {
+    plat::nav::SetChooser([&](const plat::nav::Request&) { return c.chosen; });
+    NavReplyRecord reply;
+    EXPECT_EQ(NavGetFile(nullptr, &reply, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              c.expected);
+    EXPECT_FALSE(reply.validRecord);
+    EXPECT_EQ(reply.selection.dataHandle, nullptr);
+    EXPECT_EQ(NavDisposeReply(&reply), noErr);
+  }
+  plat::nav::SetChooser(nullptr);
+  NavReplyRecord reply;
+  EXPECT_EQ(NavGetFile(nullptr, &reply, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            userCanceledErr);
+}
+
+}  // namespace

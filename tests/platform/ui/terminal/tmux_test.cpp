@@ -1,0 +1,285 @@
+// The program in a terminal: a person's view of a whole update, of the quit confirmation,
+// of a stop alert, of a resize and of the terminal given back, read from a tmux screen.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/platform/ui/terminal/tmux_session.h"
+
+namespace {
+
+using termtest::Button;
+using termtest::Shown;
+using termtest::Text;
+
+// The dialog's texts by their string lists (window title, buttons, markers, labels).
+std::string Dlg(short index) { return Text(-1000, index); }
+constexpr short kTitle = 6, kUpdate = 1, kQuit = 2, kFinish = 3, kStart = 4, kBack = 5;
+constexpr short kReadyMarker = 12, kRunningMarker = 13, kFinishedMarker = 14;
+constexpr short kSentLabel = 10, kRewrittenLabel = 11, kDoneText = 20, kQuitQuestion = 21;
+
+const std::vector<std::string> kNames = {"TT-100", "TT-200"};
+constexpr const char* kFileVersion = "4.20";
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+class TerminalRun : public ::testing::Test {
+ protected:
+  TerminalRun() : bundle_(kNames, kFileVersion) {}
+
+  // Runs the program on the simulated printers of `scenario` in a cols by rows terminal.
+  void Start(const std::string& scenario, int cols = 80, int rows = 24) {
+    const std::string file = bundle_.Write("scenario.json", scenario);
+    const std::string command = Quote(FLUSHUTIL_BINARY) + " --bundle " +
+                                Quote(bundle_.Program()) + " --simulate=" + Quote(file) +
+                                " --virtual-clock";
+    session_ = std::make_unique<termtest::Session>(command, cols, rows, bundle_.Folder());
+  }
+
+  // Waits for a screen; the test stops with the last screen shown when it never comes.
+  std::string Expect(const std::function<bool(const std::string&)>& ready, const char* what) {
+    std::string screen;
+    const bool came = session_->WaitFor(ready, &screen);
+    EXPECT_TRUE(came) << "never saw " << what << "; the screen:\n" << screen;
+    return came ? screen : std::string();
+  }
+
+  std::string ExpectReady() {
+    return Expect(
+        [](const std::string& s) {
+          return termtest::MarkerLit(s, Dlg(kReadyMarker)) && !termtest::FindAlert(s) &&
+                 Button(s, Dlg(kStart)) == Shown::kActive;
+        },
+        "the READY layout");
+  }
+
+  std::optional<termtest::AlertBox> ExpectAlert(const char* what) {
+    const std::string screen =
+        Expect([](const std::string& s) { return termtest::FindAlert(s).has_value(); }, what);
+    return termtest::FindAlert(screen);
+  }
+
+  // Presses Tab until the button with this title has the focus, then Space.
+  void Press(const std::string& title) {
+    for (int i = 0; i < 6; ++i) {
+      if (session_->Screen().find(">[ " + title + " ]<") != std::string::npos ||
+          session_->Screen().find(">[[ " + title + " ]]<") != std::string::npos) {
+        session_->Keys({"Space"});
+        return;
+      }
+      session_->Keys({"Tab"});
+      std::string ignored;
+      session_->WaitFor([](const std::string&) { return true; }, &ignored);
+    }
+    ADD_FAILURE() << "the focus never reached " << title << ":\n" << session_->Screen();
+  }
+
+  // The program ended with `status` and gave the terminal back (it left the alternate
+// screen that it drew on).
+  void ExpectEnded(int status) {
+    const auto ended = session_->ExitStatus();
+    ASSERT_TRUE(ended) << "the program still runs:\n" << session_->Screen();
+    EXPECT_EQ(*ended, status);
+    EXPECT_EQ(session_->Format("#{alternate_on}"), "0");
+  }
+
+  termtest::Bundle bundle_;
+  std::unique_ptr<termtest::Session> session_;
+};
+
+TEST_F(TerminalRun, WholeUpdateFromReadyToFinished) {
+  Start(R"({"printers":[{"model":"TT-200","version":"0.42"}]})");
+  const std::string ready = ExpectReady();
+  EXPECT_NE(ready.find(Dlg(kTitle)), std::string::npos);
+  for (short line : {1, 2, 3, 4, 5, 6, 7, 9}) {
+    EXPECT_NE(ready.find(Text(-1500, line)), std::string::npos) << "instruction line " << line;
+  }
+  EXPECT_EQ(Button(ready, Dlg(kQuit)), Shown::kActive);
+  EXPECT_FALSE(termtest::MarkerLit(ready, Dlg(kRunningMarker)));
+
+  Press(Dlg(kStart));
+  const std::string running = Expect(
+      [](const std::string& s) { return Button(s, Dlg(kUpdate)) == Shown::kActive; },
+      "the confirmation asked in the RUNNING layout");
+  EXPECT_TRUE(termtest::MarkerLit(running, Dlg(kRunningMarker)));
+  for (const char* value : {"TT-200", "0.42", kFileVersion}) {
+    EXPECT_NE(running.find(value), std::string::npos) << value;
+  }
+  EXPECT_EQ(Button(running, Dlg(kBack)), Shown::kActive);
+  EXPECT_EQ(termtest::BarPercent(running, Dlg(kSentLabel)), 0);
+
+  Press(Dlg(kUpdate));
+  // The transfer fills bar 1; the rewrite then moves bar 2 while a person watches.
+  Expect(
+      [](const std::string& s) {
+        const auto sent = termtest::BarPercent(s, Dlg(kSentLabel));
+        const auto rewritten = termtest::BarPercent(s, Dlg(kRewrittenLabel));
+        return sent == 100 && rewritten && *rewritten > 0 && *rewritten < 100;
+      },
+      "the rewrite bar moving after a full transfer bar");
+  const auto done = ExpectAlert("the completion alert");
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->kind, "Note");
+  EXPECT_EQ(done->text, Dlg(kDoneText));
+  EXPECT_EQ(done->buttons.find("Cancel"), std::string::npos);
+  session_->Keys({"Enter"});
+
+  const std::string finished = Expect(
+      [](const std::string& s) {
+        return termtest::MarkerLit(s, Dlg(kFinishedMarker)) && !termtest::FindAlert(s);
+      },
+      "the FINISHED layout");
+  for (short line : {1, 2, 3, 4, 5}) {
+    EXPECT_NE(finished.find(Text(-1501, line)), std::string::npos) << "completion line " << line;
+  }
+  EXPECT_EQ(Button(finished, Dlg(kFinish)), Shown::kActive);
+  EXPECT_EQ(Button(finished, Dlg(kUpdate)), Shown::kInactive);
+  EXPECT_EQ(Button(finished, Dlg(kBack)), Shown::kInactive);
+  session_->Keys({"Enter"});
+  ExpectEnded(0);
+}
+
+TEST_F(TerminalRun, QuitConfirmationIsAnsweredCancelThenOk) {
+  struct Case {
+    const char* what;
+    const char* key;
+    bool typedAhead;  // sent at once, before the dialog is shown
+  } cases[] = {
+      {"q, the close box", "q", false},
+      {"Ctrl-C, the close box", "C-c", false},
+      {"Return right after start, item 1", "Enter", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(R"({"printers":[{"model":"TT-100"}]})");
+    if (!c.typedAhead) ExpectReady();
+    session_->Keys({c.key});
+    auto question = ExpectAlert("the quit confirmation");
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->kind, "Note");
+    EXPECT_EQ(question->text, Dlg(kQuitQuestion));
+    EXPECT_NE(question->buttons.find("[ Cancel ]"), std::string::npos);
+
+    session_->Keys({"Escape"});
+    ExpectReady();
+    EXPECT_FALSE(session_->ExitStatus(std::chrono::milliseconds(0))) << "Cancel ended the program";
+
+    session_->Keys({c.key});
+    question = ExpectAlert("the quit confirmation asked again");
+    ASSERT_TRUE(question);
+    session_->Keys({"Enter"});
+    ExpectEnded(0);
+  }
+}
+
+TEST_F(TerminalRun, StopAlertWhenNoPrinterIsConnected) {
+  Start(R"({"printers":[]})");
+  ExpectReady();
+  Press(Dlg(kStart));
+  const auto stop = ExpectAlert("the stop alert");
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(stop->kind, "Stop");
+  EXPECT_EQ(stop->text, Text(-2004, 3));
+  EXPECT_EQ(stop->buttons.find("Cancel"), std::string::npos);
+  session_->Keys({"Escape"});  // no Cancel to answer: the alert stays
+  std::string screen;
+  EXPECT_FALSE(session_->WaitFor([](const std::string& s) { return !termtest::FindAlert(s); },
+                                 &screen, std::chrono::milliseconds(300)));
+  session_->Keys({"Enter"});
+  ExpectReady();
+  session_->Keys({"q"});
+  ASSERT_TRUE(ExpectAlert("the quit confirmation"));
+  session_->Keys({"Enter"});
+  ExpectEnded(1);
+}
+
+TEST_F(TerminalRun, MouseClicksActWhereTheyLand) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> target;  // the text clicked on
+    std::function<bool(const std::string&)> then;
+    bool acts;  // false: the screen must not come to `then`
+  } cases[] = {
+      {"a button: Start", [] { return "[ " + Dlg(kStart) + " ]"; },
+       [](const std::string& s) { return termtest::MarkerLit(s, Dlg(kRunningMarker)); }, true},
+      {"the close box", [] { return std::string("[q]"); },
+       [](const std::string& s) { return termtest::FindAlert(s).has_value(); }, true},
+      {"an inactive marker", [] { return "( ) " + Dlg(kRunningMarker); },
+       [](const std::string& s) { return termtest::MarkerLit(s, Dlg(kRunningMarker)); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(R"({"printers":[{}]})");
+    const std::string ready = ExpectReady();
+    const auto at = termtest::Locate(ready, c.target());
+    ASSERT_TRUE(at) << ready;
+    session_->Click(at->first, at->second + 1);
+    std::string screen;
+    const bool changed = session_->WaitFor(c.then, &screen, std::chrono::seconds(3));
+    EXPECT_EQ(changed, c.acts) << screen;
+  }
+}
+
+TEST_F(TerminalRun, ResizeRedrawsAndATooSmallTerminalSaysSo) {
+  Start(R"({"printers":[{}]})");
+  ExpectReady();
+  session_->Resize(60, 18);
+  const std::string small = Expect(
+      [](const std::string& s) { return s.find("too small") != std::string::npos; },
+      "the note that the terminal is too small");
+  EXPECT_EQ(small.find(Dlg(kTitle)), std::string::npos);
+  session_->Resize(100, 30);
+  const std::string large = ExpectReady();
+  EXPECT_EQ(large.find("too small"), std::string::npos);
+  EXPECT_NE(large.find(Text(-1500, 1)), std::string::npos);
+  session_->Keys({"q"});
+  ASSERT_TRUE(ExpectAlert("the quit confirmation after the resize"));
+  session_->Keys({"Enter"});
+  ExpectEnded(0);
+}
+
+TEST_F(TerminalRun, EndingSignalsGiveTheTerminalBack) {
+  struct Signal {
+    const char* name;
+    int number;
+  } signals[] = {{"TERM", SIGTERM}, {"HUP", SIGHUP}};
+  for (const Signal& signal : signals) {
+    SCOPED_TRACE(signal.name);
+    Start(R"({"printers":[{}]})");
+    ExpectReady();
+    EXPECT_EQ(session_->Format("#{alternate_on}"), "1");
+    ASSERT_EQ(termtest::Run({"kill", std::string("-") + signal.name, session_->ProgramPid()}), 0);
+    // Ended by the signal, as it would have been without a terminal to give back.
+    ExpectEnded(128 + signal.number);
+  }
+}
+
+TEST(TerminalStart, WithoutATerminalOrHeadlessTheProgramSaysSoAndExits2) {
+  termtest::Bundle bundle(kNames, kFileVersion);
+  struct Case {
+    const char* what;
+    std::vector<std::string> extra;
+    const char* says;
+  } cases[] = {
+      {"no terminal, no --headless", {}, "--headless"},
+      {"--yes without --headless", {"--yes"}, "--headless"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> argv = {FLUSHUTIL_BINARY, "--bundle", bundle.Program(), "--simulate",
+                                     "--virtual-clock"};
+    argv.insert(argv.end(), c.extra.begin(), c.extra.end());
+    std::string out;
+    std::string err;
+    EXPECT_EQ(termtest::Run(argv, &out, &err), 2);
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_EQ(out, "");
+  }
+}
+
+}  // namespace
