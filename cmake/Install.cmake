@@ -1,0 +1,38 @@
+# What `cmake --install` puts where, under CMAKE_INSTALL_PREFIX (and DESTDIR): the program,
+# the udev rule, the man page, bash completion and the documentation.
+# udev reads its rules from <prefix>/lib/udev/rules.d, whatever the library folder is.
+set(FLUSHUTIL_UDEV_RULES_DIR lib/udev/rules.d)
+set(FLUSHUTIL_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/flushutil)
+
+# flushutil(1), written from the built program's --help and the template.
+set(FLUSHUTIL_MAN_PAGE ${CMAKE_BINARY_DIR}/man/flushutil.1)
+add_custom_command(
+  OUTPUT ${FLUSHUTIL_MAN_PAGE}
+  COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:flushutil>
+          -DTEMPLATE=${CMAKE_SOURCE_DIR}/docs/flushutil.1.in -DOUTPUT=${FLUSHUTIL_MAN_PAGE}
+          -DVERSION=${PROJECT_VERSION}
+          -DUDEV_RULES_DIR=${CMAKE_INSTALL_PREFIX}/${FLUSHUTIL_UDEV_RULES_DIR}
+          -DDOC_DIR=${CMAKE_INSTALL_PREFIX}/${FLUSHUTIL_DOC_DIR}
+          -P ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
+  DEPENDS flushutil ${CMAKE_SOURCE_DIR}/docs/flushutil.1.in ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
+  COMMENT "Writing the man page flushutil.1 from flushutil --help")
+add_custom_target(man_page ALL DEPENDS ${FLUSHUTIL_MAN_PAGE})
+
+install(TARGETS flushutil RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES contrib/udev/70-flushutil.rules DESTINATION ${FLUSHUTIL_UDEV_RULES_DIR})
+install(FILES ${FLUSHUTIL_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES contrib/bash-completion/flushutil
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions)
+install(FILES README.md DESTINATION ${FLUSHUTIL_DOC_DIR})
+install(DIRECTORY docs/ DESTINATION ${FLUSHUTIL_DOC_DIR}
+        FILES_MATCHING PATTERN "*.md" PATTERN "*.txt" PATTERN "*.png")
+
+# The desktop window's launcher and icon come with the GTK backend; until they are in
+# contrib/, their rules wait here. Once both exist the guard goes.
+if(EXISTS ${CMAKE_SOURCE_DIR}/contrib/flushutil.desktop)
+  install(FILES contrib/flushutil.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+endif()
+if(EXISTS ${CMAKE_SOURCE_DIR}/contrib/flushutil.svg)
+  install(FILES contrib/flushutil.svg
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
+endif()
