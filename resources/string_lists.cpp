@@ -42,10 +42,12 @@ std::vector<StringList> StringLists() {
       "Updates the firmware of a USB printer.",  // 15
       "Keep the printer on and connected during the whole update.",  // 16
       "Quit other programs that print before you start.",            // 17
-      "Status:",                                                     // 18
-      "Keep the printer on.",  // 19
+      "Status:",                                                     // 18 beside the status line
+      "Leave the printer on until the update has finished.",        // 19 under the bars
       "The printer's firmware has been updated.",                    // 20
-      "The update has not finished. Do you really want to quit?",    // 21
+      // 21: asked in READY, while identifying, and during the transfer and the rewrite.
+      "Quit now? A printer already switched to its update mode stays in it until you run "
+      "this program again.",
   })});
   // Instruction text, READY; line 8 only for printers told apart by serial number.
   out.push_back({-1500, List({
