@@ -78,8 +78,9 @@ class TerminalBackend final : public Backend {
     bool waited = false;
     for (;;) {
       screen_->Read(&inputs_);
-      // The first paint comes before any input is looked at: what was typed before the
-      // dialog was first shown is dropped, not acted on.
+      // What was typed before the dialog was first shown, or while it could not be shown,
+      // is dropped, not acted on once it is (Ctrl-C only asks the quit confirmation).
+      if (painted_ != front) DropInput(true);
       if (dirty_) Paint();
       while (!inputs_.empty()) {
         const Input in = inputs_.front();
@@ -155,7 +156,7 @@ class TerminalBackend final : public Backend {
     // The answer comes only from what the person typed or clicked after seeing the alert:
     // everything that arrived before it was drawn is dropped (a new size is kept).
     screen_->Read(&inputs_);
-    DropInput();
+    DropInput(false);
     const SInt16 answer = RunAlert(alert);
     alert_ = nullptr;
     dirty_ = true;
@@ -223,9 +224,13 @@ class TerminalBackend final : public Backend {
     }
   }
 
-  // Drops the queued keys, clicks and interrupts; keeps the new sizes.
-  void DropInput() {
-    std::erase_if(inputs_, [](const Input& in) { return in.kind != Input::Kind::kResize; });
+  // Drops the queued keys and clicks, and the interrupts unless `keepInterrupts`; keeps
+  // the new sizes.
+  void DropInput(bool keepInterrupts) {
+    std::erase_if(inputs_, [keepInterrupts](const Input& in) {
+      return in.kind != Input::Kind::kResize &&
+             !(keepInterrupts && in.kind == Input::Kind::kInterrupt);
+    });
   }
 
   // The alert's button under a cell: 1 OK, 2 Cancel, 0 none.
