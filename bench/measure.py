@@ -5,6 +5,7 @@ wait4) and returns rows of (name, ratio, target, note). Add a figure by adding a
 to FIGURES."""
 
 import argparse
+import contextlib
 import json
 import os
 import resource
@@ -102,7 +103,23 @@ def read_chars(pid):
     return None
 
 
-def transfer_figure(args, latency_ms):
+class BusyCore:
+    """One busy process on the last core for the length of a figure: the load that the
+    transfer must bear."""
+
+    def __enter__(self):
+        core = os.cpu_count() - 1
+        self.process = subprocess.Popen(
+            [sys.executable, "-c", "while True: pass"],
+            preexec_fn=lambda: os.sched_setaffinity(0, {core}))
+        return self
+
+    def __exit__(self, *exc):
+        self.process.kill()
+        self.process.wait()
+
+
+def transfer_figure(args, latency_ms, target=1.02, busy=False):
     """The firmware transfer of a 32 MiB image over a 40 MB/s link against the link's own
     time. Measured two ways: by the bytes the program has read from the firmware file
     (/proc/PID/io, sampled every millisecond: a chunk is read once the one before it was
@@ -110,13 +127,14 @@ def transfer_figure(args, latency_ms):
     size, speed = 32 * MIB, 40_000_000
     run = Run(args, size, 0, {"link": {"bytesPerSecond": speed, "controlLatencyMs": latency_ms},
                               "printers": [{"status": "80", "rewriteMs": 0}]})
-    pid = run.start()
     samples = []
-    while run.alive():
-        r = read_chars(pid)
-        if r is not None:
-            samples.append((time.monotonic(), r))
-        time.sleep(0.001)
+    with BusyCore() if busy else contextlib.nullcontext():
+        pid = run.start()
+        while run.alive():
+            r = read_chars(pid)
+            if r is not None:
+                samples.append((time.monotonic(), r))
+            time.sleep(0.001)
     run.finish()
     chunks = size // CHUNK
     ideal = (chunks - 1) * CHUNK / speed  # from the first chunk's read to the last one's
@@ -127,7 +145,8 @@ def transfer_figure(args, latency_ms):
     writes = [w for w in run.usb("write") if w.get("length") == CHUNK]
     by_ticks = (writes[-1]["tick"] - writes[0]["tick"]) * TICK / ideal
     note = f"{latency_ms} ms per device-ID read; by ticks {by_ticks:.2f} (+-{TICK / ideal:.2f})"
-    return [(f"transfer 32 MiB at 40 MB/s, control {latency_ms} ms", by_reads, 1.05, note)]
+    name = f"transfer 32 MiB at 40 MB/s, control {latency_ms} ms" + (", other core busy" if busy else "")
+    return [(name, by_reads, target, note)]
 
 
 def wait_figure(args):
@@ -148,14 +167,14 @@ def wait_figure(args):
     writes = [e["tick"] * TICK for e in run.usb("write")]
     # The mode wait: from the mode shift's close to the first poll; the rewrite wait: from
     # the transfer's last write (and the 1 s pause) to the last close.
-    phases = [("wait for update mode (20 s)", closes[1], opens[2]),
-              ("rewrite wait (20 s)", writes[-1] + 1.1, closes[-1])]
+    phases = [("wait for update mode (20 s)", closes[1], opens[2], 0.001),
+              ("rewrite wait (20 s)", writes[-1] + 1.1, closes[-1], 0.002)]
     rows = []
-    for name, begin, end in phases:
+    for name, begin, end, target in phases:
         inside = [(t, c) for t, c in samples if begin + 0.5 <= t <= end - 0.5]
         (t0, c0), (t1, c1) = inside[0], inside[-1]
         share = (c1 - c0) / (t1 - t0)
-        rows.append((f"CPU time / wall time, {name}", share, 0.005,
+        rows.append((f"CPU time / wall time, {name}", share, target,
                      f"{share * 100:.2f} % of one core over {t1 - t0:.1f} s"))
     return rows
 
@@ -178,7 +197,9 @@ def memory_figure(args):
 
 FIGURES = [
     lambda a: transfer_figure(a, 0),
-    lambda a: transfer_figure(a, 1),
+    lambda a: transfer_figure(a, 0, target=1.05, busy=True),
+    # Reported only: 1 ms per device-ID read after every 819-us chunk bounds it near 2.2.
+    lambda a: transfer_figure(a, 1, target=None),
     wait_figure,
     memory_figure,
 ]
@@ -190,13 +211,17 @@ def main():
     parser.add_argument("--mkrom", required=True)
     args = parser.parse_args()
     missed = 0
-    print(f"load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")
+    print("load average %.2f %.2f %.2f (1, 5, 15 min) on %d cores" % (*os.getloadavg(), os.cpu_count()))
     print(f"{'figure':58} {'ratio':>7} {'target':>8}")
     for figure in FIGURES:
         for name, ratio, target, note in figure(args):
+            if target is None:
+                print(f"{name:58} {ratio:7.4f} {'report':>8}  {note}", flush=True)
+                continue
             ok = ratio <= target
             missed += not ok
             print(f"{name:58} {ratio:7.4f} {'<=' if ok else '> '}{target:6.3f}  {note}", flush=True)
+    print("load average %.2f %.2f %.2f at the end" % os.getloadavg())
     return 1 if missed else 0
 
 

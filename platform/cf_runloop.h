@@ -1,6 +1,9 @@
 // CoreFoundation run loops: one per thread. A thread attaches event sources to its loop
 // and runs it; a source's events are dispatched on the thread that runs the loop, and
 // CFRunLoopStop, called from a dispatched callback, ends the run.
+// The Thread Manager's cooperative threads all run on the OS thread that made them and
+// share its loop; that is sound because a caller attaches, runs and detaches within one
+// turn, never across a yield.
 //
 // A source here is an object that can wait for its next event: CFRunLoopRun asks each
 // attached source in turn to wait for and dispatch one event. Waiting sleeps on the

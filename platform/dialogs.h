@@ -61,8 +61,8 @@ constexpr OSErr errItemNotControl = -30560;  // the dialog item is not a control
 DialogRef GetNewDialog(SInt16 dialogID, void* dStorage, WindowRef behind);
 inline const WindowRef kInFrontOfAllWindows = reinterpret_cast<WindowRef>(std::intptr_t{-1});
 // Runs the modal loop until an item is hit: takes the next event (the user's, an update of
-// the dialog, or a null event when there is none; idle null events come one tick apart,
-// at once after plat::pacing::RequestPromptNullEvent), passes it to the filter, and when
+// the dialog, or a null event when there is none; idle null events come plat::pacing::kIdleTicks
+// apart, at once after plat::pacing::RequestPromptNullEvent), passes it to the filter, and when
 // the filter returns false handles it itself (a click on an active, visible control or
 // Return/Enter for the default item hit that item; a drag in the title bar moves the
 // window; an update redraws the dialog). Returns with the item hit, which is 0 when the

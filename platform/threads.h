@@ -1,7 +1,8 @@
 // Thread Manager: cooperative threads. Exactly one of the application thread and the
 // threads made by NewThread runs at any moment; a thread runs until it hands over with
 // YieldToThread or YieldToAnyThread, or returns from its entry. Nothing is preemptive, so
-// code that only runs between hand-overs needs no locks.
+// code that only runs between hand-overs needs no locks. A hand-over is a context switch
+// on the OS thread that made the threads: it wakes nobody and waits for no scheduler.
 #pragma once
 
 #include "platform/mactypes.h"

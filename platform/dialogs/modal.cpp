@@ -116,7 +116,7 @@ bool HandleEvent(DialogRef dialog, EventRecord* event, DialogItemIndex* itemHit)
   }
 }
 
-// When the last null event was delivered; the next idle one follows a tick later.
+// When the last null event was delivered; the next idle one follows kIdleTicks later.
 clock::Micros& LastNull() {
   static clock::Micros last{0};
   return last;
@@ -136,7 +136,7 @@ EventRecord NextEvent(DialogRef dialog) {
     if (LastNull() > clock.Now()) LastNull() = clock.Now();
     const bool prompt = pacing::TakePromptNullEvent();
     const clock::Micros deadline =
-        prompt ? clock.Now() : clock::FromTicks(clock::ToTicks(LastNull()) + 1);
+        prompt ? clock.Now() : clock::FromTicks(clock::ToTicks(LastNull()) + pacing::kIdleTicks);
     if (!ui::Current().WaitEvent(dialog, deadline, &e)) {
       e = EventRecord{nullEvent, 0, 0, Point{}, 0};
       clock.SleepUntil(deadline);

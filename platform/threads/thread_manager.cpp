@@ -1,223 +1,340 @@
-// Cooperative threads over std::thread. Every thread, the application thread included,
-// waits on one condition variable until the scheduler's `running_` names it, so exactly
-// one of them runs at any moment and a hand-over is a plain write under the mutex. Waiting
-// threads sleep in the condition variable; nothing spins.
+// Cooperative threads as context switches on one OS thread. Every made thread has a stack
+// of its own (mapped, with an inaccessible guard page below it) and a saved context; a
+// hand-over saves the running context and resumes the target's (swapcontext), so it never
+// waits on the scheduler and nothing is locked. The threads made on an OS thread belong to
+// it: each OS thread has its own scheduler, and the one that made a thread runs it.
 //
-// Disposing of a thread that is parked in a yield wakes it with its `disposing` flag set:
-// its yield then throws a private Unwind object, which climbs the thread's stack to the
-// trampoline, so the std::thread ends normally and is joined. The entry never sees the
-// object unless it catches everything, which the system's code never does.
+// Disposing of a thread that is parked in a yield resumes it with its `disposing` flag
+// set: its yield then throws a private Unwind object, which climbs the thread's stack to
+// the trampoline (destroying what lives on it), and the thread ends by switching back to
+// the disposer, which then unmaps the stack. The entry never sees the object unless it
+// catches everything, which the system's code never does: its only part in the unwinding
+// is that its yield calls return by unwinding.
+//
+// The sanitizers are told about every switch: AddressSanitizer which stack runs
+// (__sanitizer_start/finish_switch_fiber) and that a parked stack holds live pointers
+// (a LeakSanitizer root region), ThreadSanitizer which fiber runs.
 #include "platform/threads.h"
 
-#include <condition_variable>
+#include <sys/mman.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FLUSHUTIL_ASAN 1
+#endif
+#if __has_feature(thread_sanitizer)
+#define FLUSHUTIL_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(FLUSHUTIL_ASAN)
+#define FLUSHUTIL_ASAN 1
+#endif
+#if defined(__SANITIZE_THREAD__) && !defined(FLUSHUTIL_TSAN)
+#define FLUSHUTIL_TSAN 1
+#endif
+
+#if FLUSHUTIL_ASAN
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
+#include <sanitizer/lsan_interface.h>
+#endif
+#if FLUSHUTIL_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace {
 
+// The default stack. Pages are committed only when touched, so a generous size costs
+// nothing; AddressSanitizer's red zones make frames several times larger.
+#if FLUSHUTIL_ASAN || FLUSHUTIL_TSAN
+constexpr std::size_t kDefaultStack = 4u << 20;
+#else
+constexpr std::size_t kDefaultStack = 1u << 20;
+#endif
+
 struct Unwind {};
 
-struct Worker {
+// A mapped stack with a guard page at its low end (stacks grow down).
+class Stack {
+ public:
+  static std::unique_ptr<Stack> Map(std::size_t usable) {
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    usable = (usable + page - 1) / page * page;
+    void* base = ::mmap(nullptr, usable + page, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    if (base == MAP_FAILED) return nullptr;
+    if (::mprotect(base, page, PROT_NONE) != 0) {
+      ::munmap(base, usable + page);
+      return nullptr;
+    }
+    return std::unique_ptr<Stack>(new Stack(static_cast<char*>(base), page, usable));
+  }
+
+  ~Stack() {
+#if FLUSHUTIL_ASAN
+    // Frames that ran here left poisoned red zones; a later mapping at this address
+    // must start clean.
+    __lsan_unregister_root_region(bottom(), size_);
+    __asan_unpoison_memory_region(bottom(), size_);
+#endif
+    ::munmap(base_, guard_ + size_);
+  }
+
+  void* bottom() const { return base_ + guard_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  Stack(char* base, std::size_t guard, std::size_t size) : base_(base), guard_(guard), size_(size) {
+#if FLUSHUTIL_ASAN
+    // While the thread is parked, its locals are reachable only from this stack.
+    __lsan_register_root_region(bottom(), size_);
+#endif
+  }
+  char* base_;
+  std::size_t guard_;
+  std::size_t size_;
+};
+
+struct Fiber {
   ThreadID id = kNoThreadID;
   ThreadEntryTPP entry = nullptr;
   void* param = nullptr;
   void** result = nullptr;
   // The thread that gets the turn when this one yields to any thread or ends.
   ThreadID returnTo = kApplicationThreadID;
+  bool started = false;
   bool ended = false;
   bool disposing = false;
-  std::thread thread;
+  std::unique_ptr<Stack> stack;  // null for the application thread, which has the OS's
+  ucontext_t context{};
+#if FLUSHUTIL_ASAN
+  void* fakeStack = nullptr;
+  const void* stackBottom = nullptr;  // the application's is learnt at its first switch
+  std::size_t stackSize = 0;
+#endif
+#if FLUSHUTIL_TSAN
+  void* tsanFiber = nullptr;
+#endif
 };
 
-thread_local ThreadID currentThread = kApplicationThreadID;
+std::atomic<ThreadID> nextId{kApplicationThreadID + 1};
 
 class Scheduler {
  public:
-  static Scheduler& Get() {
-    static Scheduler scheduler;
+  static Scheduler& Local() {
+    thread_local Scheduler scheduler;
     return scheduler;
   }
 
-  // Threads still alive when the program ends are ended here, so that no std::thread is
-  // left joinable.
-  ~Scheduler() {
-    for (;;) {
-      ThreadID id;
-      {
-        std::lock_guard lock(mutex_);
-        if (workers_.empty()) break;
-        id = workers_.begin()->first;
-      }
-      Dispose(id);
-    }
+  Scheduler() {
+    app_.id = kApplicationThreadID;
+    app_.started = true;
+#if FLUSHUTIL_TSAN
+    app_.tsanFiber = __tsan_get_current_fiber();
+#endif
+    current_ = &app_;
   }
 
-  OSErr Create(ThreadEntryTPP entry, void* param, void** result, ThreadID* made) {
-    std::unique_lock lock(mutex_);
+  // Threads still alive when the OS thread ends (or the program exits) are unwound here.
+  ~Scheduler() {
+    if (current_ != &app_) return;  // ending from inside a made thread: nothing is safe
+    while (!fibers_.empty()) Dispose(fibers_.begin()->first);
+  }
+
+  ThreadID Current() const { return current_->id; }
+
+  OSErr Create(ThreadEntryTPP entry, void* param, Size stackSize, void** result, ThreadID* made) {
+    *made = kNoThreadID;
     if (failures_ > 0) {
       --failures_;
-      *made = kNoThreadID;
       return memFullErr;
     }
-    auto worker = std::make_unique<Worker>();
-    worker->id = nextId_++;
-    worker->entry = entry;
-    worker->param = param;
-    worker->result = result;
-    Worker* w = worker.get();
-    workers_.emplace(w->id, std::move(worker));
-    try {
-      w->thread = std::thread([this, w] { Run(w); });
-    } catch (const std::system_error&) {
-      workers_.erase(w->id);
-      *made = kNoThreadID;
-      return memFullErr;
-    }
-    *made = w->id;
+    auto fiber = std::make_unique<Fiber>();
+    const std::size_t wanted = stackSize > 0 ? std::size_t(stackSize) : 0;
+    fiber->stack = Stack::Map(wanted > kDefaultStack ? wanted : kDefaultStack);
+    if (!fiber->stack || ::getcontext(&fiber->context) != 0) return memFullErr;
+    fiber->context.uc_stack.ss_sp = fiber->stack->bottom();
+    fiber->context.uc_stack.ss_size = fiber->stack->size();
+    fiber->context.uc_link = nullptr;  // the trampoline never returns
+    ::makecontext(&fiber->context, &Scheduler::Trampoline, 0);
+    // Switches never read the stack fields again; left set, ASan's swapcontext
+    // interceptor would clear the shadow of the whole stack on every switch into it.
+    fiber->context.uc_stack = stack_t{};
+#if FLUSHUTIL_ASAN
+    fiber->stackBottom = fiber->stack->bottom();
+    fiber->stackSize = fiber->stack->size();
+#endif
+#if FLUSHUTIL_TSAN
+    fiber->tsanFiber = __tsan_create_fiber(0);
+#endif
+    fiber->id = nextId.fetch_add(1);
+    fiber->entry = entry;
+    fiber->param = param;
+    fiber->result = result;
+    *made = fiber->id;
+    fibers_.emplace(fiber->id, std::move(fiber));
     return noErr;
   }
 
   OSErr YieldTo(ThreadID target) {
-    const ThreadID me = currentThread;
-    if (target == kCurrentThreadID) target = me;
-    std::unique_lock lock(mutex_);
-    if (target == me) return noErr;
-    if (target != kApplicationThreadID) {
-      Worker* w = Find(target);
-      if (!w || w->ended) return threadNotFoundErr;
-      w->returnTo = me;
-    }
-    HandOver(lock, target, me);
+    Fiber* me = current_;
+    if (target == kCurrentThreadID || target == me->id) return noErr;
+    Fiber* to = Find(target);
+    if (!to || to->ended) return threadNotFoundErr;
+    if (to != &app_) to->returnTo = me->id;
+    SwitchTo(to);
     return noErr;
   }
 
   OSErr YieldToAny() {
-    const ThreadID me = currentThread;
-    std::unique_lock lock(mutex_);
-    Worker* self = Find(me);
-    if (!self) return noErr;  // the application thread, with nobody to return to
-    ThreadID target = self->returnTo;
-    if (target != kApplicationThreadID) {
-      Worker* back = Find(target);
-      if (!back || back->ended) target = kApplicationThreadID;
-    }
-    HandOver(lock, target, me);
+    Fiber* me = current_;
+    if (me == &app_) return noErr;  // nobody to return to
+    SwitchTo(ReturnTarget(*me));
     return noErr;
   }
 
   OSErr Dispose(ThreadID id) {
-    const ThreadID me = currentThread;
-    if (id == kCurrentThreadID) id = me;
-    if (id == me || id == kApplicationThreadID) return threadProtocolErr;
-    std::unique_lock lock(mutex_);
-    Worker* w = Find(id);
-    if (!w) return threadNotFoundErr;
-    if (!w->ended) {
-      w->disposing = true;
-      w->returnTo = me;
-      HandOver(lock, id, me);  // returns once the thread has unwound and ended
+    Fiber* me = current_;
+    if (id == kCurrentThreadID) id = me->id;
+    if (id == me->id || id == kApplicationThreadID) return threadProtocolErr;
+    auto it = fibers_.find(id);
+    if (it == fibers_.end()) return threadNotFoundErr;
+    Fiber* f = it->second.get();
+    if (f->started && !f->ended) {
+      f->disposing = true;
+      f->returnTo = me->id;
+      SwitchTo(f);  // comes back once the thread has unwound and ended
     }
-    std::thread thread = std::move(w->thread);
-    workers_.erase(id);
-    lock.unlock();
-    thread.join();
+#if FLUSHUTIL_TSAN
+    __tsan_destroy_fiber(f->tsanFiber);
+#endif
+    fibers_.erase(it);
     return noErr;
   }
 
-  long Live() {
-    std::lock_guard lock(mutex_);
-    return long(workers_.size());
-  }
-
-  void FailNext(int count) {
-    std::lock_guard lock(mutex_);
-    failures_ = count > 0 ? count : 0;
-  }
+  long Live() const { return long(fibers_.size()); }
+  void FailNext(int count) { failures_ = count > 0 ? count : 0; }
 
  private:
-  Scheduler() = default;
-
-  Worker* Find(ThreadID id) {
-    auto it = workers_.find(id);
-    return it == workers_.end() ? nullptr : it->second.get();
+  Fiber* Find(ThreadID id) {
+    if (id == kApplicationThreadID) return &app_;
+    auto it = fibers_.find(id);
+    return it == fibers_.end() ? nullptr : it->second.get();
   }
 
-  // Gives the turn to `target` and sleeps until the turn comes back to `me`. A made
-  // thread woken to be disposed of leaves by throwing Unwind.
-  void HandOver(std::unique_lock<std::mutex>& lock, ThreadID target, ThreadID me) {
-    running_ = target;
-    turn_.notify_all();
-    turn_.wait(lock, [&] { return running_ == me; });
-    Worker* self = Find(me);
-    if (self && self->disposing) throw Unwind{};
+  // The thread that last yielded to `f`, or the application thread when that one has
+  // ended or is gone.
+  Fiber* ReturnTarget(const Fiber& f) {
+    Fiber* back = Find(f.returnTo);
+    return back && !back->ended ? back : &app_;
   }
 
-  // The body of every made thread: wait for the first turn, run the entry, end.
-  void Run(Worker* w) {
-    currentThread = w->id;
-    std::unique_lock lock(mutex_);
-    turn_.wait(lock, [&] { return running_ == w->id; });
-    if (!w->disposing) {
-      lock.unlock();
+  // Saves the running context and resumes `to`. Returns when some thread switches back;
+  // a thread resumed to be disposed of leaves by throwing Unwind.
+  void SwitchTo(Fiber* to) {
+    Fiber* from = current_;
+    Leave(from, to);
+    ::swapcontext(&from->context, &to->context);
+    Arrive(from);
+    if (from->disposing) throw Unwind{};
+  }
+
+  // The sanitizers' half of a switch, before it. A thread that has ended leaves for good:
+  // ASan may drop its fake stack.
+  void Leave(Fiber* from, Fiber* to) {
+    previous_ = from;
+    current_ = to;
+#if FLUSHUTIL_ASAN
+    __sanitizer_start_switch_fiber(from->ended ? nullptr : &from->fakeStack, to->stackBottom,
+                                   to->stackSize);
+#else
+    (void)from;
+#endif
+#if FLUSHUTIL_TSAN
+    __tsan_switch_to_fiber(to->tsanFiber, 0);
+#endif
+  }
+
+  // The half after it, on the stack that now runs.
+  void Arrive([[maybe_unused]] Fiber* self) {
+#if FLUSHUTIL_ASAN
+    const void* bottom = nullptr;
+    std::size_t size = 0;
+    __sanitizer_finish_switch_fiber(self ? self->fakeStack : nullptr, &bottom, &size);
+    if (previous_ == &app_) {
+      app_.stackBottom = bottom;
+      app_.stackSize = size;
+    }
+#endif
+  }
+
+  // The first code on a made thread's stack: runs the entry unless the thread is being
+  // disposed of before its first turn, then ends the thread.
+  static void Trampoline() noexcept {
+    Scheduler& s = Local();
+    s.Arrive(nullptr);
+    Fiber* me = s.current_;
+    me->started = true;
+    if (!me->disposing) {
       try {
-        void* result = w->entry(w->param);
-        if (w->result) *w->result = result;
+        void* result = me->entry(me->param);
+        if (me->result) *me->result = result;
       } catch (const Unwind&) {
         // Disposed of while parked in a yield: the stack has unwound.
       }
-      lock.lock();
     }
-    w->ended = true;
-    ThreadID next = w->returnTo;
-    if (next != kApplicationThreadID) {
-      Worker* back = Find(next);
-      if (!back || back->ended) next = kApplicationThreadID;
-    }
-    running_ = next;
-    turn_.notify_all();
+    me->ended = true;
+    Fiber* next = s.ReturnTarget(*me);
+    s.Leave(me, next);
+    ::setcontext(&next->context);
+    std::abort();  // setcontext returns only on failure
   }
 
-  std::mutex mutex_;
-  std::condition_variable turn_;
-  ThreadID running_ = kApplicationThreadID;
-  ThreadID nextId_ = kApplicationThreadID + 1;
-  std::map<ThreadID, std::unique_ptr<Worker>> workers_;
+  Fiber app_;
+  Fiber* current_ = nullptr;
+  Fiber* previous_ = nullptr;
+  std::map<ThreadID, std::unique_ptr<Fiber>> fibers_;
   int failures_ = 0;
 };
 
 }  // namespace
 
 OSErr NewThread(ThreadStyle threadStyle, ThreadEntryTPP threadEntry, void* threadParam,
-                Size /*stackSize*/, ThreadOptions /*options*/, void** threadResult,
+                Size stackSize, ThreadOptions /*options*/, void** threadResult,
                 ThreadID* threadMade) {
   if (!threadMade) return paramErr;
   *threadMade = kNoThreadID;
   if (!threadEntry || threadStyle != kCooperativeThread) return paramErr;
-  return Scheduler::Get().Create(threadEntry, threadParam, threadResult, threadMade);
+  return Scheduler::Local().Create(threadEntry, threadParam, stackSize, threadResult, threadMade);
 }
 
 OSErr YieldToThread(ThreadID suspendedThreadID) {
-  return Scheduler::Get().YieldTo(suspendedThreadID);
+  return Scheduler::Local().YieldTo(suspendedThreadID);
 }
 
-OSErr YieldToAnyThread() { return Scheduler::Get().YieldToAny(); }
+OSErr YieldToAnyThread() { return Scheduler::Local().YieldToAny(); }
 
 OSErr DisposeThread(ThreadID threadToDump, void* /*threadResult*/, Boolean /*recycleThread*/) {
-  return Scheduler::Get().Dispose(threadToDump);
+  return Scheduler::Local().Dispose(threadToDump);
 }
 
 OSErr GetCurrentThread(ThreadID* currentThreadID) {
-  if (currentThreadID) *currentThreadID = currentThread;
+  if (currentThreadID) *currentThreadID = Scheduler::Local().Current();
   return noErr;
 }
 
 namespace plat::threads {
 
-long LiveThreads() { return Scheduler::Get().Live(); }
+long LiveThreads() { return Scheduler::Local().Live(); }
 
-void FailNextCreations(int count) { Scheduler::Get().FailNext(count); }
+void FailNextCreations(int count) { Scheduler::Local().FailNext(count); }
 
 }  // namespace plat::threads

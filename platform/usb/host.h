@@ -8,8 +8,8 @@
 // anything else its library reports to kIOReturnError.
 //
 // Threads: every operation is called from one thread at a time. The system's threads are
-// cooperative (platform/threads.h): one runs at any moment and a hand-over passes through
-// the scheduler's mutex, so the backends keep no locks of their own. Completions run only
+// cooperative (platform/threads.h): one runs at any moment, all on the one OS thread that
+// made them, so the backends keep no locks of their own. Completions run only
 // inside HandleEvents (and libusb's transfer callbacks only inside the event handling of
 // HandleEvents and Close), on the thread that calls it; none calls back into the host.
 #pragma once

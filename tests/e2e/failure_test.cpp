@@ -5,6 +5,7 @@
 
 #include "app/check_error.h"
 #include "app/result_codes.h"
+#include "platform/pacing.h"
 #include "tests/e2e/run.h"
 
 namespace e2e {
@@ -57,7 +58,7 @@ TEST(WaitForUpdateMode, APrinterThatNeverAnswersFailsAtTheThirdPoll) {
   ASSERT_EQ(closes.size(), 2u);
   const std::uint32_t waited = o.Alerts().back()["tick"].get<std::uint32_t>() - closes[1];
   EXPECT_GT(waited, 1200u + 2 * 240u);
-  EXPECT_LE(waited, 1200u + 2 * 240u + 6u);
+  EXPECT_LE(waited, 1200u + 2 * 240u + 3 * (plat::pacing::kIdleTicks + 1));
   EXPECT_EQ(o.Printer(0)["received"], 0);
 }
 
@@ -167,7 +168,9 @@ TEST(RewriteWait, ASilentPrinterIsJudgedOnceTheLimitHasPassed) {
     EXPECT_GT(failed, 0u);
     ASSERT_TRUE(firstAnswered);
     EXPECT_GT(*firstAnswered - lastWrite, 61u + 3600u);
-    EXPECT_LE(o.Usb("close").back()["tick"].get<std::uint32_t>() - *firstAnswered, 3u);
+    // The thread's turn after that read, then FLUSH_ROM's at the next null event.
+    EXPECT_LE(o.Usb("close").back()["tick"].get<std::uint32_t>() - *firstAnswered,
+              2 * plat::pacing::kIdleTicks);
     EXPECT_EQ(o.BarValues(20).back(), 100);
   }
 }

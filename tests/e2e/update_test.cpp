@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/pacing.h"
 #include "sim/printer.h"
 #include "tests/e2e/run.h"
 #include "tests/platform/files/temp_folder.h"
@@ -138,11 +139,12 @@ TEST(WholeUpdate, SendsEveryDataSizeWholeAndShowsItsProgress) {
 
 TEST(WholeUpdate, PollsForUpdateModeAfterItsDelay) {
   // After the mode shift the first poll waits 1200 ticks; a printer that already was in
-  // update mode is polled at the next tick.
+  // update mode is polled at the next null event. Idle null events come kIdleTicks apart.
+  constexpr std::uint32_t idle = plat::pacing::kIdleTicks;
   struct Case {
     const char* scenario;
     std::uint32_t least, most;  // ticks from the mode shift's close to the first poll
-  } cases[] = {{"healthy.json", 1201, 1203}, {"in_update_mode.json", 1, 2}};
+  } cases[] = {{"healthy.json", 1201, 1202 + idle}, {"in_update_mode.json", 1, 1 + idle}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scenario);
     Invocation how;
@@ -200,7 +202,9 @@ TEST(RewriteWait, EndsAsTheFlushTimeAndThePrinterAllow) {
     ASSERT_FALSE(closes.empty());
     const std::uint32_t took = closes.back()["tick"].get<std::uint32_t>() - writes.back()["tick"].get<std::uint32_t>();
     EXPECT_GE(took, c.endLeast);
-    EXPECT_LE(took, c.endMost);
+    // The bounds are for null events a tick apart; each of the waits on the way (the
+    // pause, the wait's passes, the last read) may be seen up to one null event later.
+    EXPECT_LE(took, c.endMost + 3 * (plat::pacing::kIdleTicks - 1));
     const auto bar = o.BarValues(kRewriteBar);
     ASSERT_FALSE(bar.empty());
     EXPECT_EQ(bar.back(), c.barLast);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -123,6 +125,70 @@ TEST_F(ThreadManager, YieldToAnyReturnsToTheThreadThatYieldedLast) {
   EXPECT_EQ(a.log, (std::vector<std::string>{"w0", "h0", "w1", "m"}));
   EXPECT_EQ(DisposeThread(aId, nullptr, false), noErr);
   EXPECT_EQ(DisposeThread(b, nullptr, false), noErr);
+}
+
+// Hand-overs are context switches: every made thread runs on the OS thread that made it,
+// on a stack of its own that holds a large frame.
+TEST_F(ThreadManager, ThreadsRunOnTheCallersOSThreadWithRoomyStacks) {
+  struct Probe {
+    std::thread::id os;
+    unsigned char sum = 0;
+  } probe;
+  ThreadID id = Make(
+      [](void* param) -> void* {
+        auto* p = static_cast<Probe*>(param);
+        p->os = std::this_thread::get_id();
+        unsigned char frame[256 * 1024];
+        std::memset(frame, 1, sizeof frame);
+        volatile std::size_t last = sizeof frame - 1;  // an index the compiler cannot fold
+        p->sum = static_cast<unsigned char>(frame[0] + frame[last]);
+        YieldToAnyThread();
+        return nullptr;
+      },
+      &probe);
+  ASSERT_EQ(YieldToThread(id), noErr);
+  EXPECT_EQ(probe.os, std::this_thread::get_id());
+  EXPECT_EQ(probe.sum, 2);
+  EXPECT_EQ(DisposeThread(id, nullptr, false), noErr);
+}
+
+// A made thread may dispose of another parked one; the disposer runs on afterwards.
+TEST_F(ThreadManager, AMadeThreadDisposesOfAParkedOne) {
+  struct Pair {
+    Script victim;
+    ThreadID victimId = kNoThreadID;
+    OSErr disposed = 1;
+  } pair;
+  pair.victim.passes = -1;
+  pair.victimId = Make(Worker, &pair.victim);
+  ASSERT_EQ(YieldToThread(pair.victimId), noErr);
+  ThreadID killer = Make(
+      [](void* param) -> void* {
+        auto* p = static_cast<Pair*>(param);
+        p->disposed = DisposeThread(p->victimId, nullptr, false);
+        p->victim.log.push_back("after");
+        return nullptr;
+      },
+      &pair);
+  ASSERT_EQ(YieldToThread(killer), noErr);
+  EXPECT_EQ(pair.disposed, noErr);
+  EXPECT_TRUE(pair.victim.destroyed);
+  EXPECT_EQ(pair.victim.log, (std::vector<std::string>{"w0", "after"}));
+  EXPECT_EQ(DisposeThread(killer, nullptr, false), noErr);
+}
+
+// Threads still parked when their OS thread ends are unwound, not leaked.
+TEST_F(ThreadManager, ThreadsLeftAtTheEndOfTheirOSThreadAreUnwound) {
+  Script s;
+  s.passes = -1;
+  std::thread os([&] {
+    ThreadID id = Make(Worker, &s);
+    YieldToThread(id);
+    YieldToThread(id);
+  });
+  os.join();
+  EXPECT_EQ(s.log, (std::vector<std::string>{"w0", "w1"}));
+  EXPECT_TRUE(s.destroyed);
 }
 
 TEST_F(ThreadManager, RefusesWhatItCannotDo) {

@@ -108,14 +108,15 @@ struct Loop {
   }
 };
 
-TEST_F(ModalTest, IdleNullEventsComeOneTickApartAndAtOnceAfterAWrite) {
+TEST_F(ModalTest, IdleNullEventsComeTheIdleSpacingApartAndAtOnceAfterAWrite) {
   Loop::Reset(3, 6);
   DialogItemIndex item = 0;
   ModalDialog(&Loop::Filter, &item);
   EXPECT_EQ(item, 9);
   ASSERT_EQ(Loop::nullTicks.size(), 6u);
   // 1 -> 2 -> 3 idle, then the prompt one at once, then idle again.
-  const int expected[] = {1, 1, 0, 1, 1};
+  const int idle = int(plat::pacing::kIdleTicks);
+  const int expected[] = {idle, idle, 0, idle, idle};
   for (std::size_t i = 1; i < Loop::nullTicks.size(); ++i) {
     EXPECT_EQ(Loop::nullTicks[i] - Loop::nullTicks[i - 1], UInt32(expected[i - 1])) << i;
   }
