@@ -13,8 +13,15 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
+#include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "platform/resources.h"
+#include "platform/ui/gtk/widgets.h"
+#include "resources/resource_file.h"
 #include "tools/romfile_maker.h"
+#include "ui/dialog_items.h"
 
 namespace wintest {
 namespace {
@@ -215,6 +222,41 @@ void Desk::Click(const std::string& window, int x, int y) const {
 
 void Desk::Key(const std::string& window, const std::string& key) const {
   Xdotool({"mousemove", "--window", window, "2", "2", "key", key});
+}
+
+std::map<int, std::pair<int, int>> MeasureButtons(const XServer& x) {
+  std::map<int, std::pair<int, int>> centers;
+  for (const auto& [name, value] : x.Environment()) ::setenv(name.c_str(), value.c_str(), 1);
+  if (!gtk_init_check()) return centers;
+  flushutil::resources::OpenApplicationFile();
+  DialogRef dialog = GetNewDialog(ui::kMainDialogID, nullptr, kInFrontOfAllWindows);
+  if (!dialog) return centers;
+  ControlRef update = nullptr;
+  GetDialogItemAsControl(dialog, ui::kItemUpdate, &update);
+  ShowControl(update);  // hidden in READY, where the program's window opens
+  ShowWindow(GetDialogWindow(dialog));
+  {
+    plat::ui::gtk::DialogWindow window(GetDialogWindow(dialog), [](int) {}, [](UInt8) {});
+    window.Sync();
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (centers.size() < 4 && std::chrono::steady_clock::now() < end) {
+      g_main_context_iteration(nullptr, FALSE);
+      for (int item : {0, 1, 2, 3}) {
+        if (auto at = window.ItemCenter(item)) centers[item] = *at;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+  }
+  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+  DisposeDialog(dialog);
+  return centers;
+}
+
+std::string Text(short list, short index) {
+  flushutil::resources::OpenApplicationFile();
+  Str255 s;
+  GetIndString(s, list, index);
+  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
 }
 
 std::vector<nlohmann::json> ReadTranscript(const std::string& path) {

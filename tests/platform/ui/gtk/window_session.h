@@ -97,6 +97,14 @@ class Desk {
   std::map<std::string, std::string> env_;
 };
 
+// Lays the program's dialog out on the server once, as the program does, and returns where
+// the window shows its buttons: item -> (x, y) in the window; 0 is the close button. Opens
+// GTK in the calling process on that server. Empty when the layout never came.
+std::map<int, std::pair<int, int>> MeasureButtons(const XServer& x);
+
+// Entry `index` of the program's string list `list`.
+std::string Text(short list, short index);
+
 // The transcript's events as JSON, one per line (a line still being written is left out).
 std::vector<nlohmann::json> ReadTranscript(const std::string& path);
 // The item and alert events, without their ticks: what a user saw change and answered.

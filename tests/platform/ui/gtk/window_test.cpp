@@ -4,19 +4,12 @@
 // and alert events as the headless run of the same scenario.
 #include <gtest/gtest.h>
 
-#include <gtk/gtk.h>
-
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <thread>
 
-#include "platform/controls.h"
-#include "platform/dialogs.h"
-#include "platform/resources.h"
 #include "platform/sha256.h"
-#include "platform/ui/gtk/widgets.h"
-#include "resources/resource_file.h"
 #include "tests/platform/ui/gtk/window_session.h"
 #include "ui/dialog_items.h"
 
@@ -39,46 +32,6 @@ Display& Shared() {
   return d;
 }
 
-void MeasureLayout(Display& d) {
-  for (const auto& [name, value] : d.x->Environment()) ::setenv(name.c_str(), value.c_str(), 1);
-  ASSERT_TRUE(gtk_init_check()) << "GTK cannot open " << d.x->Display();
-  flushutil::resources::OpenApplicationFile();
-  DialogRef dialog = GetNewDialog(ui::kMainDialogID, nullptr, kInFrontOfAllWindows);
-  ASSERT_NE(dialog, nullptr);
-  ControlRef update = nullptr;
-  GetDialogItemAsControl(dialog, ui::kItemUpdate, &update);
-  ShowControl(update);
-  ShowWindow(GetDialogWindow(dialog));
-  {
-    plat::ui::gtk::DialogWindow window(GetDialogWindow(dialog), [](int) {}, [](UInt8) {});
-    window.Sync();
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    for (;;) {
-      g_main_context_iteration(nullptr, FALSE);
-      bool all = true;
-      for (int item : {0, 1, 2, 3}) {
-        if (auto at = window.ItemCenter(item)) {
-          d.centers[item] = *at;
-        } else {
-          all = false;
-        }
-      }
-      if (all) break;
-      ASSERT_LT(std::chrono::steady_clock::now(), end) << "the measured window was never laid out";
-      std::this_thread::sleep_for(5ms);
-    }
-  }
-  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
-  DisposeDialog(dialog);
-}
-
-std::string Text(SInt16 list, SInt16 index) {
-  flushutil::resources::OpenApplicationFile();
-  Str255 s;
-  GetIndString(s, list, index);
-  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
-}
-
 class WindowRun : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -86,14 +39,14 @@ class WindowRun : public ::testing::Test {
     if (d.x) return;
     d.x = std::make_unique<wintest::XServer>();
     if (!d.x->Up()) return;
-    MeasureLayout(d);
+    d.centers = wintest::MeasureButtons(*d.x);
   }
 
   void SetUp() override {
     ASSERT_TRUE(Shared().x->Up()) << "Xvfb did not start";
     ASSERT_EQ(Shared().centers.size(), 4u);
     desk_ = std::make_unique<Desk>(*Shared().x);
-    title_ = Text(-1000, 6);
+    title_ = wintest::Text(-1000, 6);
   }
 
   std::vector<std::string> Args(const std::string& scenario, const std::string& ui,
