@@ -16,7 +16,8 @@ struct Options {
   std::optional<std::string> bundle;      // --bundle PATH (default: the running executable)
   bool simulate = false;                  // --simulate[=SCENARIO]
   std::optional<std::string> scenario;    //   the SCENARIO file, when given
-  bool headless = false;                  // --headless
+  bool headless = false;                  // --headless, or --ui headless
+  std::optional<std::string> ui;          // --ui headless|terminal|gtk
   bool yes = false;                       // --yes
   std::optional<std::string> script;      // --script FILE
   bool virtualClock = false;              // --virtual-clock

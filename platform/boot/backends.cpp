@@ -1,5 +1,7 @@
 #include "platform/boot/backends.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include "platform/process.h"
 #include "platform/process/sim/sim_machine.h"
 #include "platform/transcript.h"
+#include "platform/ui/gtk/gtk.h"
 #include "platform/ui/headless/headless.h"
 #include "platform/ui/terminal/terminal.h"
 #include "platform/ui/ui.h"
@@ -130,6 +133,19 @@ Result<void> StartTerminal(Setup&) {
   return {};
 }
 
+Result<void> StartGtk(Setup&) {
+  auto window = ui::gtk::MakeGtkBackend();
+  if (!window)
+    return Failure{"cannot show the dialog: " + window.error() +
+                   "; use --headless to run without a display"};
+  ui::Use(std::move(*window));
+  return {};
+}
+
+std::string_view UiInUse(const Options& o) {
+  return ChooseUi(o, ::isatty(0) && ::isatty(1), ui::gtk::DisplayNamed());
+}
+
 constexpr Backend kBootstrap[] = {
     {"clock", "virtual", [](const Options& o) { return o.virtualClock; }, StartVirtualClock},
     {"clock", "real", Always, StartRealClock},
@@ -142,6 +158,9 @@ constexpr Backend kBootstrap[] = {
     {"usb", "simulated", [](const Options& o) { return o.simulate; }, StartSimulatedUsb},
     {"usb", "libusb", Always, StartLibusb},
     {"ui", "headless", [](const Options& o) { return o.headless; }, StartHeadless},
+    {"ui", "terminal", [](const Options& o) { return UiInUse(o) == "terminal"; }, StartTerminal},
+    {"ui", "gtk", [](const Options& o) { return UiInUse(o) == "gtk"; }, StartGtk},
+    // Neither a terminal nor a display: the terminal's refusal says what to do.
     {"ui", "terminal", Always, StartTerminal},
 };
 
@@ -165,6 +184,14 @@ Result<const sim::Scenario*> Setup::Scenario() {
   if (!parsed) return Failure{"scenario " + path + ": " + parsed.error()};
   scenario_ = std::move(*parsed);
   return &*scenario_;
+}
+
+std::string_view ChooseUi(const Options& o, bool inTerminal, bool displayNamed) {
+  if (o.headless) return "headless";
+  if (o.ui) return *o.ui;
+  if (inTerminal) return "terminal";
+  if (displayNamed) return "gtk";
+  return "terminal";
 }
 
 std::span<const Backend> Bootstrap() { return kBootstrap; }

@@ -47,6 +47,11 @@ std::span<const Backend> Bootstrap();
 // The services, in the order they start: clock, transcript, files, machine, usb, ui.
 std::span<const std::string_view> ServiceOrder();
 
+// The user interface the options choose: --headless or --ui when given; otherwise the
+// terminal when standard input and output are one, else the window when a display is
+// named, else the terminal (whose start then says what is missing).
+std::string_view ChooseUi(const Options& options, bool inTerminal, bool displayNamed);
+
 // Starts `service` with its first chosen backend.
 Result<void> StartService(std::string_view service, Setup& setup);
 

@@ -10,6 +10,7 @@ std::optional<std::string>* ValueSlot(std::string_view name, Options& o) {
   if (name == "--bundle") return &o.bundle;
   if (name == "--script") return &o.script;
   if (name == "--transcript") return &o.transcript;
+  if (name == "--ui") return &o.ui;
   return nullptr;
 }
 
@@ -37,6 +38,13 @@ constexpr Rule kRules[] = {
     // --list shows no dialog.
     {[](const Options& o) { return o.headless || o.list || (!o.yes && !o.script); },
      "--yes and --script need --headless"},
+    {[](const Options& o) {
+       return !o.ui || *o.ui == "headless" || *o.ui == "terminal" || *o.ui == "gtk";
+     },
+     "--ui takes headless, terminal or gtk"},
+    // --headless is --ui headless; with another --ui the line says two things.
+    {[](const Options& o) { return !o.headless || !o.ui || *o.ui == "headless"; },
+     "--headless and --ui choose different user interfaces"},
 };
 
 }  // namespace
@@ -85,6 +93,7 @@ Result<CommandLine> ParseCommandLine(std::span<const std::string_view> args) {
     }
   }
   if (c.help || c.version) return c;
+  if (c.options.ui == "headless") c.options.headless = true;
   for (const Rule& rule : kRules) {
     if (!rule.holds(c.options)) return Fail(rule.message);
   }
@@ -101,6 +110,10 @@ std::string UsageText() {
       "  --simulate[=SCENARIO]  use simulated printers (default: one healthy printer that\n"
       "                         matches the firmware file) and a simulated machine\n"
       "  --headless             no drawing; actions come from --script or --yes\n"
+      "  --ui headless|terminal|gtk\n"
+      "                         the user interface: no drawing (as --headless), the\n"
+      "                         terminal, or a desktop window (default: the terminal when\n"
+      "                         run in one, else the window when there is a display)\n"
       "  --yes                  unattended: start, confirm, OK every alert, quit at the end\n"
       "  --script FILE          the user's actions, read from FILE\n"
       "  --virtual-clock        time moves only when the program waits\n"

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/boot/backends.h"
+#include "platform/boot/command_line.h"
 #include "platform/boot/list.h"
 #include "platform/cf_bundle.h"
 #include "platform/clock/clock.h"
@@ -343,4 +344,30 @@ TEST_F(StartUiTest, ChoosesTheBackendFromTheOptions) {
 }
 
 // A dialog that ignores the close box still gets its idle events between the presses.
+// Which user interface a run gets: the options first, then a terminal, then a display.
+TEST(StartUi, ChoiceFollowsOptionsThenTerminalThenDisplay) {
+  struct Case {
+    std::vector<std::string_view> args;
+    bool inTerminal;
+    bool displayNamed;
+    std::string_view ui;
+  };
+  const Case cases[] = {
+      {{}, true, true, "terminal"},
+      {{}, false, true, "gtk"},
+      {{}, false, false, "terminal"},  // its start then says what is missing
+      {{"--headless"}, true, true, "headless"},
+      {{"--ui", "headless"}, false, false, "headless"},
+      {{"--ui", "gtk"}, true, false, "gtk"},
+      {{"--ui", "terminal"}, false, true, "terminal"},
+  };
+  for (const Case& c : cases) {
+    const auto line = plat::boot::ParseCommandLine(c.args);
+    ASSERT_TRUE(line) << line.error();
+    EXPECT_EQ(plat::boot::ChooseUi(line->options, c.inTerminal, c.displayNamed), c.ui)
+        << (c.args.empty() ? "no option" : c.args.back()) << " terminal " << c.inTerminal
+        << " display " << c.displayNamed;
+  }
+}
+
 }  // namespace

@@ -77,6 +77,8 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
       {{"--transcript", "-"}, "--transcript needs a file name"},
       {{"--transcript=-"}, "--transcript needs a file name"},
       {{"--yes", "--simulate", "extra"}, "extra"},
+      {{"--ui"}, "--ui"},
+      {{"--ui", "gtk", "--ui", "gtk"}, "--ui"},
   };
   for (const Case& c : cases) {
     const auto line = Parse(c.args);
@@ -102,6 +104,13 @@ TEST(CommandLine, RulesBetweenOptions) {
       {{"--yes", "--help"}, nullptr},
       {{"--script=s.txt", "--version"}, nullptr},
       {{"--simulate", "--virtual-clock"}, nullptr},
+      {{"--ui", "gtk"}, nullptr},
+      {{"--ui=terminal"}, nullptr},
+      {{"--ui", "headless", "--yes"}, nullptr},  // --ui headless is --headless
+      {{"--ui", "gtk", "--yes"}, "--yes and --script need --headless"},
+      {{"--ui", "window"}, "--ui takes headless, terminal or gtk"},
+      {{"--headless", "--ui", "gtk"}, "--headless and --ui choose different user interfaces"},
+      {{"--headless", "--ui", "headless"}, nullptr},
   };
   for (const Case& c : cases) {
     const auto line = Parse(c.args);
@@ -116,7 +125,7 @@ TEST(CommandLine, RulesBetweenOptions) {
 
 TEST(CommandLine, UsageNamesEveryOptionAndTheExitStatus) {
   const std::string usage = plat::boot::UsageText();
-  for (const char* option : {"--bundle", "--simulate", "--headless", "--yes", "--script",
+  for (const char* option : {"--bundle", "--simulate", "--headless", "--ui", "--yes", "--script",
                              "--virtual-clock", "--transcript", "--list", "--help", "--version",
                              "Exit status"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;

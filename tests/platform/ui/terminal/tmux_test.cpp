@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <fstream>
 #include <functional>
@@ -415,6 +416,9 @@ TEST_F(TerminalRun, AStopAlertThatEndsTheRunStaysReadableAfterTheTerminalIsGiven
 }
 
 TEST(TerminalStart, WithoutATerminalOrHeadlessTheProgramSaysSoAndExits2) {
+  // No display either: with one, the program would open its window instead.
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
   termtest::Bundle bundle(kNames, kFileVersion);
   struct Case {
     const char* what;

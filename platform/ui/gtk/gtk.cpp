@@ -1,0 +1,304 @@
+#include "platform/ui/gtk/gtk.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "platform/ui/gtk/widgets.h"
+
+namespace plat::ui::gtk {
+namespace {
+
+// On the virtual clock nothing outside the program moves time, so the backend sets the
+// pace as the terminal one does: an idle null event costs this much real time while the
+// dialog keeps changing, and a tick once it has been quiet for kBriskNulls null events
+// (longer than any wait of an update without a visible change), so that a resting window
+// sleeps.
+constexpr unsigned kBriskMs = 1;
+constexpr unsigned kRestingMs = 16;
+constexpr unsigned kBriskNulls = 1500;
+
+Point Middle(const Rect& r) {
+  return Point{SInt16((r.top + r.bottom) / 2), SInt16((r.left + r.right) / 2)};
+}
+
+// Runs one iteration of the default main context, blocking for at most `ms` (0: only what
+// is ready). A timeout source ends the block, so waiting costs no CPU.
+void Iterate(unsigned ms) {
+  GMainContext* context = g_main_context_default();
+  if (ms == 0) {
+    g_main_context_iteration(context, FALSE);
+    return;
+  }
+  GSource* timer = g_timeout_source_new(ms);
+  g_source_set_callback(timer, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+  g_source_attach(timer, context);
+  g_main_context_iteration(context, TRUE);
+  g_source_destroy(timer);
+  g_source_unref(timer);
+}
+
+const char* AlertIcon(AlertType type) {
+  switch (type) {
+    case kAlertStopAlert: return "dialog-error";
+    case kAlertCautionAlert: return "dialog-warning";
+    default: return "dialog-information";
+  }
+}
+
+// One alert on the screen, modal to the dialog's window, until it is answered.
+class AlertWindow {
+ public:
+  AlertWindow(const AlertRequest& alert, GtkWindow* parent) : hasCancel_(alert.hasCancel) {
+    window_ = GTK_WINDOW(gtk_window_new());
+    gtk_window_set_modal(window_, TRUE);
+    gtk_window_set_resizable(window_, FALSE);
+    gtk_window_set_deletable(window_, alert.hasCancel);
+    if (parent) {
+      gtk_window_set_transient_for(window_, parent);
+      gtk_window_set_title(window_, gtk_window_get_title(parent));
+    }
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 16);
+    for (auto side : {&gtk_widget_set_margin_top, &gtk_widget_set_margin_bottom,
+                      &gtk_widget_set_margin_start, &gtk_widget_set_margin_end}) {
+      side(box, 16);
+    }
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 16);
+    GtkWidget* icon = gtk_image_new_from_icon_name(AlertIcon(alert.type));
+    gtk_image_set_icon_size(GTK_IMAGE(icon), GTK_ICON_SIZE_LARGE);
+    gtk_widget_set_valign(icon, GTK_ALIGN_START);
+    gtk_box_append(GTK_BOX(row), icon);
+    GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+    AddText(texts, alert.text, true);
+    if (!alert.explanation.empty()) AddText(texts, alert.explanation, false);
+    gtk_box_append(GTK_BOX(row), texts);
+    gtk_box_append(GTK_BOX(box), row);
+
+    GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    gtk_widget_set_halign(buttons, GTK_ALIGN_END);
+    if (alert.hasCancel) AddButton(buttons, "Cancel", kAlertStdAlertCancelButton);
+    GtkWidget* ok = AddButton(buttons, "OK", kAlertStdAlertOKButton);
+    gtk_widget_add_css_class(ok, "suggested-action");
+    gtk_box_append(GTK_BOX(box), buttons);
+    gtk_window_set_child(window_, box);
+    gtk_window_set_default_widget(window_, ok);
+    gtk_window_set_focus(window_, ok);
+
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    g_signal_connect(keys, "key-pressed", G_CALLBACK(OnKey), this);
+    gtk_widget_add_controller(GTK_WIDGET(window_), keys);
+    g_signal_connect(window_, "close-request", G_CALLBACK(OnClose), this);
+    gtk_window_present(window_);
+  }
+  ~AlertWindow() { gtk_window_destroy(window_); }
+  AlertWindow(const AlertWindow&) = delete;
+  AlertWindow& operator=(const AlertWindow&) = delete;
+
+  // Waits for the answer: 1 OK, 2 Cancel.
+  SInt16 Run() {
+    while (answer_ == 0) g_main_context_iteration(g_main_context_default(), TRUE);
+    return answer_;
+  }
+
+ private:
+  static void AddText(GtkWidget* box, const std::string& text, bool main) {
+    GtkWidget* label = gtk_label_new(Utf8(text).c_str());
+    gtk_label_set_wrap(GTK_LABEL(label), TRUE);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), 48);
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    if (main) gtk_widget_add_css_class(label, "heading");
+    gtk_box_append(GTK_BOX(box), label);
+  }
+
+  GtkWidget* AddButton(GtkWidget* box, const char* label, SInt16 answer) {
+    GtkWidget* button = gtk_button_new_with_label(label);
+    g_object_set_data(G_OBJECT(button), "flushutil-answer", GINT_TO_POINTER(answer));
+    g_signal_connect(button, "clicked", G_CALLBACK(OnButton), this);
+    gtk_box_append(GTK_BOX(box), button);
+    return button;
+  }
+
+  static void OnButton(GtkButton* button, gpointer self) {
+    static_cast<AlertWindow*>(self)->answer_ =
+        SInt16(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "flushutil-answer")));
+  }
+
+  static gboolean OnKey(GtkEventControllerKey*, guint key, guint, GdkModifierType, gpointer self) {
+    auto* a = static_cast<AlertWindow*>(self);
+    switch (key) {
+      case GDK_KEY_Return:
+      case GDK_KEY_KP_Enter:
+      case GDK_KEY_ISO_Enter: a->answer_ = kAlertStdAlertOKButton; return TRUE;
+      case GDK_KEY_Escape:
+        if (a->hasCancel_) a->answer_ = kAlertStdAlertCancelButton;
+        return TRUE;
+      default: return FALSE;
+    }
+  }
+
+  static gboolean OnClose(GtkWindow*, gpointer self) {
+    auto* a = static_cast<AlertWindow*>(self);
+    if (a->hasCancel_) a->answer_ = kAlertStdAlertCancelButton;
+    return TRUE;
+  }
+
+  GtkWindow* window_ = nullptr;
+  bool hasCancel_ = false;
+  SInt16 answer_ = 0;
+};
+
+class GtkBackend final : public Backend {
+ public:
+  GtkBackend() : main_(std::this_thread::get_id()) {}
+
+  ~GtkBackend() override {
+    windows_.clear();
+    // Lets GTK finish the windows' destruction before the display goes.
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+  }
+
+  void WindowChanged(WindowRef window, bool gone) override {
+    if (gone) {
+      dirty_.erase(window);
+      windows_.erase(window);
+      return;
+    }
+    Changed(window);
+  }
+
+  void ItemChanged(WindowRef window, int, const ItemChange&) override { Changed(window); }
+
+  bool WaitEvent(WindowRef front, clock::Micros deadline, EventRecord* event) override {
+    if (!front) return false;
+    clock::Clock& clock = clock::Current();
+    bool waited = false;
+    for (;;) {
+      SyncDirty();
+      if (TakeEvent(front, event)) {
+        quiet_ = 0;
+        return true;
+      }
+      const clock::Micros now = clock.Now();
+      unsigned ms = 0;
+      if (clock.IsVirtual()) {
+        if (waited) return false;
+        if (deadline > now) ms = quiet_ < kBriskNulls ? kBriskMs : kRestingMs;
+        ++quiet_;
+      } else {
+        if (waited && now >= deadline) return false;
+        if (deadline > now) ms = unsigned(((deadline - now).count() + 999) / 1000);
+      }
+      Iterate(ms);
+      waited = true;
+    }
+  }
+
+  Point MouseRelease(Point down) override {
+    if (!release_) return down;
+    const Point up = *release_;
+    release_.reset();
+    return up;
+  }
+
+  SInt16 Alert(const AlertRequest& alert) override {
+    SyncDirty();
+    GtkWindow* parent = nullptr;
+    if (WindowRef front = FrontWindow()) {
+      if (auto it = windows_.find(front); it != windows_.end()) parent = it->second->Widget();
+    }
+    AlertWindow shown(alert, parent);
+    return shown.Run();
+  }
+
+ private:
+  void Changed(WindowRef window) {
+    dirty_.insert(window);
+    quiet_ = 0;
+    // A worker thread only marks the window: GTK is used on the main thread alone.
+    if (std::this_thread::get_id() == main_) SyncDirty();
+  }
+
+  void SyncDirty() {
+    if (std::this_thread::get_id() != main_) return;
+    const std::set<WindowRef> dirty = std::move(dirty_);
+    dirty_.clear();
+    for (WindowRef w : dirty) {
+      auto it = windows_.find(w);
+      if (it == windows_.end()) {
+        if (!WindowVisible(w)) continue;
+        auto made = std::make_unique<DialogWindow>(
+            w, [this, w](int item) { inputs_.push_back({w, false, unsigned(item)}); },
+            [this, w](UInt8 charCode) { inputs_.push_back({w, true, charCode}); });
+        it = windows_.emplace(w, std::move(made)).first;
+      }
+      it->second->Sync();
+    }
+  }
+
+  // The oldest input on the front window as the dialog's event.
+  bool TakeEvent(WindowRef front, EventRecord* event) {
+    while (!inputs_.empty()) {
+      const Input in = inputs_.front();
+      inputs_.pop_front();
+      if (in.window != front) continue;
+      if (in.key) {
+        *event = EventRecord{keyDown, in.value, 0, Point{}, 0};
+        return true;
+      }
+      Point where{};
+      if (in.value == 0) {
+        const Rect box = WindowCloseBox(front);
+        if (box.right <= box.left) continue;
+        where = Middle(box);
+      } else if (int(in.value) <= ItemCount(front)) {
+        const Rect content = WindowContent(front);
+        const Point m = Middle(Item(front, int(in.value)).bounds);
+        where = Point{SInt16(content.top + m.v), SInt16(content.left + m.h)};
+      } else {
+        continue;
+      }
+      *event = EventRecord{mouseDown, 0, 0, where, 0};
+      release_ = where;
+      return true;
+    }
+    return false;
+  }
+
+  // A press of an item's button (value: the item; 0 the close button) or a key (value: its
+  // character code), in the order they came.
+  struct Input {
+    WindowRef window;
+    bool key;
+    unsigned value;
+  };
+
+  std::thread::id main_;
+  std::map<WindowRef, std::unique_ptr<DialogWindow>> windows_;
+  std::set<WindowRef> dirty_;
+  std::deque<Input> inputs_;
+  std::optional<Point> release_;
+  unsigned quiet_ = 0;
+};
+
+}  // namespace
+
+bool DisplayNamed() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+Result<std::unique_ptr<Backend>> MakeGtkBackend() {
+  if (!gtk_init_check()) return Failure{"cannot open a display for the window"};
+  return std::unique_ptr<Backend>(std::make_unique<GtkBackend>());
+}
+
+}  // namespace plat::ui::gtk

@@ -1,0 +1,27 @@
+// The desktop-window backend: shows each dialog as a GTK 4 window with one real widget per
+// item and each alert as a window modal to it, and turns the person's clicks and keys into
+// the dialog loop's events.
+//
+// A click on an active button is a mouse-down in that item, released there; the window's
+// close button is a click in the close box; Return and Enter go to the dialog as those keys
+// (the default item), Esc and printable keys as theirs. Tab and Space move the focus and
+// press the focused button, as in any GTK window. In an alert: OK is the default (Return),
+// Esc answers Cancel where there is one.
+#pragma once
+
+#include <memory>
+
+#include "platform/result.h"
+#include "platform/ui/ui.h"
+
+namespace plat::ui::gtk {
+
+// Whether the environment names a display (DISPLAY or WAYLAND_DISPLAY, not empty).
+bool DisplayNamed();
+
+// Opens the display. A failure when there is none that GTK can use. Call on the main
+// thread; the backend is used on the threads the seam allows (changes made by a worker
+// thread are shown once the main thread waits again).
+Result<std::unique_ptr<Backend>> MakeGtkBackend();
+
+}  // namespace plat::ui::gtk

@@ -1,0 +1,261 @@
+#include "platform/ui/gtk/widgets.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plat::ui::gtk {
+namespace {
+
+// The template's coordinates are pixels of a system font whose lines are 16 pixels high and
+// whose ordinary characters are 7 pixels wide (platform/quickdraw.h). A larger font in use
+// spreads the whole layout by the same factor, so that nothing overlaps or is cut.
+constexpr double kTemplateLine = 16.0;
+constexpr double kTemplateChar = 7.0;
+// A sample of ordinary characters (the 7-pixel kind) to measure the font with.
+constexpr const char* kSample = "abcdefghknopqrstuvxyzABCDEFGHKLNOPRSTUVXYZ0123456789";
+
+double FontScale(GtkWidget* widget) {
+  PangoLayout* layout = gtk_widget_create_pango_layout(widget, kSample);
+  int width = 0;
+  int height = 0;
+  pango_layout_get_pixel_size(layout, &width, &height);
+  g_object_unref(layout);
+  const double perChar = double(width) / double(std::char_traits<char>::length(kSample));
+  return std::max({1.0, double(height) / kTemplateLine, perChar / kTemplateChar});
+}
+
+int Scaled(int v, double scale) { return int(std::lround(v * scale)); }
+
+void OnClicked(GtkButton* button, gpointer data) {
+  auto* pressed = static_cast<DialogWindow::Pressed*>(data);
+  (*pressed)(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "flushutil-item")));
+}
+
+gboolean OnCloseRequest(GtkWindow*, gpointer data) {
+  (*static_cast<DialogWindow::Pressed*>(data))(0);
+  return TRUE;  // the dialog decides whether it closes
+}
+
+gboolean OnKey(GtkEventControllerKey*, guint key, guint, GdkModifierType state, gpointer data) {
+  auto* typed = static_cast<DialogWindow::Typed*>(data);
+  if (state & (GDK_CONTROL_MASK | GDK_ALT_MASK)) return FALSE;
+  switch (key) {
+    case GDK_KEY_Return:
+    case GDK_KEY_ISO_Enter: (*typed)(kReturnCharCode); return TRUE;
+    case GDK_KEY_KP_Enter: (*typed)(kEnterCharCode); return TRUE;
+    case GDK_KEY_Escape: (*typed)(kEscapeCharCode); return TRUE;
+    default: break;
+  }
+  const gunichar c = gdk_keyval_to_unicode(key);
+  if (c > 0x20 && c < 0x7F) {
+    (*typed)(UInt8(c));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void OnMap(GtkWidget*, gpointer data) { *static_cast<bool*>(data) = true; }
+
+std::string MarkerLabel(const ItemState& s) {
+  // A filled dot lights the marker of the current state; the others show an empty one.
+  return std::string(s.active ? "\u25CF  " : "\u25CB  ") + Utf8(s.title);
+}
+
+}  // namespace
+
+std::string Utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b == '\r') {
+      out += '\n';
+    } else if (b < 0x20 || b == 0x7F) {
+      out += ' ';
+    } else if (b < 0x80) {
+      out += ch;
+    } else {
+      out += char(0xC0 | (b >> 6));
+      out += char(0x80 | (b & 0x3F));
+    }
+  }
+  return out;
+}
+
+double Fraction(const ItemState& bar) {
+  const double span = double(bar.maximum) - double(bar.minimum);
+  if (span <= 0) return 0.0;
+  const double v = std::clamp(double(bar.value), double(bar.minimum), double(bar.maximum));
+  return (v - bar.minimum) / span;
+}
+
+DialogWindow::DialogWindow(WindowRef window, Pressed pressed, Typed typed)
+    : ref_(window), pressed_(std::move(pressed)), typed_(std::move(typed)) {
+  window_ = GTK_WINDOW(gtk_window_new());
+  gtk_window_set_resizable(window_, FALSE);
+  // A header bar draws the title and the close button itself, with or without a window
+  // manager; its close button is the template's close box.
+  GtkWidget* bar = gtk_header_bar_new();
+  title_ = gtk_label_new("");
+  gtk_widget_add_css_class(title_, "title");
+  gtk_header_bar_set_title_widget(GTK_HEADER_BAR(bar), title_);
+  gtk_header_bar_set_show_title_buttons(GTK_HEADER_BAR(bar), WindowCloseBox(window).right >
+                                                                 WindowCloseBox(window).left);
+  gtk_window_set_titlebar(window_, bar);
+  layout_ = gtk_fixed_new();
+  gtk_window_set_child(window_, layout_);
+  scale_ = FontScale(layout_);
+  // The content keeps the template's proportions; items that need more room than their
+  // rectangle (a larger button face) widen it.
+  const Rect content = WindowContent(window);
+  gtk_widget_set_size_request(layout_, Scaled(content.right - content.left, scale_),
+                              Scaled(content.bottom - content.top, scale_));
+  g_signal_connect(window_, "close-request", G_CALLBACK(OnCloseRequest), &pressed_);
+  g_signal_connect(window_, "map", G_CALLBACK(OnMap), &drawn_);
+  // Keys reach the dialog before GTK would act on them: Return presses the default item
+  // only when the dialog says it can be pressed. Tab, the arrows and Space stay GTK's.
+  GtkEventController* keys = gtk_event_controller_key_new();
+  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+  g_signal_connect(keys, "key-pressed", G_CALLBACK(OnKey), &typed_);
+  gtk_widget_add_controller(GTK_WIDGET(window_), keys);
+}
+
+DialogWindow::~DialogWindow() { gtk_window_destroy(window_); }
+
+void DialogWindow::Sync() {
+  const std::string t = WindowTitle(ref_);
+  if (t != title_text_) {
+    title_text_ = t;
+    const std::string u = Utf8(t);
+    gtk_window_set_title(window_, u.c_str());
+    gtk_label_set_text(GTK_LABEL(title_), u.c_str());
+  }
+  const int count = ItemCount(ref_);
+  if (int(slots_.size()) < count) slots_.resize(std::size_t(count));
+  for (int n = 1; n <= count; ++n) SyncItem(n, slots_[std::size_t(n - 1)]);
+  const int d = DefaultItem(ref_);
+  if (d > 0 && d <= count) gtk_window_set_default_widget(window_, slots_[std::size_t(d - 1)].inner);
+  const bool visible = WindowVisible(ref_);
+  if (visible != bool(gtk_widget_get_visible(GTK_WIDGET(window_)))) {
+    if (visible) {
+      gtk_window_present(window_);
+    } else {
+      gtk_widget_set_visible(GTK_WIDGET(window_), FALSE);
+    }
+  }
+}
+
+void DialogWindow::Place(Slot& slot, const ItemState& s) {
+  const int x = Scaled(s.bounds.left, scale_);
+  const int y = Scaled(s.bounds.top, scale_);
+  const int w = std::max(1, Scaled(s.bounds.right - s.bounds.left, scale_));
+  const int h = std::max(1, Scaled(s.bounds.bottom - s.bounds.top, scale_));
+  if (!slot.placed) {
+    gtk_fixed_put(GTK_FIXED(layout_), slot.widget, x, y);
+    slot.placed = true;
+  } else {
+    gtk_fixed_move(GTK_FIXED(layout_), slot.widget, x, y);
+  }
+  if (s.kind == ItemKind::kProgressBar) {
+    gtk_widget_set_size_request(slot.widget, w, -1);
+  } else {
+    gtk_widget_set_size_request(slot.widget, w, h);
+  }
+}
+
+void DialogWindow::SyncItem(int n, Slot& slot) {
+  const ItemState s = Item(ref_, n);
+  const bool fresh = slot.widget == nullptr;
+  if (fresh) {
+    switch (s.kind) {
+      case ItemKind::kPushButton:
+      case ItemKind::kCheckBox:
+      case ItemKind::kRadioButton:
+      case ItemKind::kPopup:
+        slot.inner = slot.widget = gtk_button_new_with_label("");
+        g_object_set_data(G_OBJECT(slot.widget), "flushutil-item", GINT_TO_POINTER(n));
+        g_signal_connect(slot.widget, "clicked", G_CALLBACK(OnClicked), &pressed_);
+        break;
+      case ItemKind::kStateMarker:
+        slot.inner = slot.widget = gtk_label_new("");
+        gtk_label_set_xalign(GTK_LABEL(slot.inner), 0.0f);
+        break;
+      case ItemKind::kStaticText:
+        slot.inner = slot.widget = gtk_label_new("");
+        gtk_label_set_xalign(GTK_LABEL(slot.inner), 0.0f);
+        gtk_label_set_yalign(GTK_LABEL(slot.inner), 0.0f);
+        // Lines break where the text's carriage returns are; a longer line widens the item.
+        break;
+      case ItemKind::kEditText:
+        // The dialog's fields are display-only: a framed, selectable line of text.
+        slot.inner = gtk_label_new("");
+        gtk_label_set_xalign(GTK_LABEL(slot.inner), 0.0f);
+        gtk_label_set_ellipsize(GTK_LABEL(slot.inner), PANGO_ELLIPSIZE_END);
+        gtk_widget_set_margin_start(slot.inner, 4);
+        slot.widget = gtk_frame_new(nullptr);
+        gtk_frame_set_child(GTK_FRAME(slot.widget), slot.inner);
+        break;
+      case ItemKind::kProgressBar:
+        slot.inner = gtk_progress_bar_new();
+        gtk_widget_set_valign(slot.inner, GTK_ALIGN_CENTER);
+        slot.widget = slot.inner;
+        break;
+      case ItemKind::kUser:
+        slot.inner = slot.widget = gtk_drawing_area_new();  // drawn by the program: blank here
+        break;
+    }
+  }
+  if (fresh || s.bounds.top != slot.shown.bounds.top || s.bounds.left != slot.shown.bounds.left ||
+      s.bounds.bottom != slot.shown.bounds.bottom || s.bounds.right != slot.shown.bounds.right) {
+    Place(slot, s);
+  }
+  const bool textual = s.kind == ItemKind::kStaticText || s.kind == ItemKind::kEditText;
+  if (fresh || s.title != slot.shown.title || s.active != slot.shown.active) {
+    const std::string title = Utf8(s.title);
+    switch (s.kind) {
+      case ItemKind::kPushButton:
+      case ItemKind::kCheckBox:
+      case ItemKind::kRadioButton:
+      case ItemKind::kPopup: gtk_button_set_label(GTK_BUTTON(slot.inner), title.c_str()); break;
+      case ItemKind::kStateMarker:
+        gtk_label_set_text(GTK_LABEL(slot.inner), MarkerLabel(s).c_str());
+        break;
+      default: break;
+    }
+  }
+  if (textual && (fresh || s.text != slot.shown.text)) {
+    gtk_label_set_text(GTK_LABEL(slot.inner), Utf8(s.text).c_str());
+  }
+  if (s.kind == ItemKind::kProgressBar && (fresh || s.value != slot.shown.value)) {
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(slot.inner), Fraction(s));
+  }
+  if (fresh || s.active != slot.shown.active) gtk_widget_set_sensitive(slot.widget, s.active);
+  if (fresh || s.visible != slot.shown.visible) gtk_widget_set_visible(slot.widget, s.visible);
+  slot.shown = s;
+}
+
+namespace {
+
+// The header bar's close button (GTK gives it the style class "close").
+GtkWidget* FindClose(GtkWidget* w) {
+  if (GTK_IS_BUTTON(w) && gtk_widget_has_css_class(w, "close")) return w;
+  for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c)) {
+    if (GtkWidget* found = FindClose(c)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::pair<int, int>> DialogWindow::ItemCenter(int item) const {
+  if (item < 0 || item > int(slots_.size())) return std::nullopt;
+  GtkWidget* w = item == 0 ? FindClose(GTK_WIDGET(window_)) : slots_[std::size_t(item - 1)].widget;
+  if (!w || !gtk_widget_get_mapped(w) || gtk_widget_get_width(w) <= 0) return std::nullopt;
+  const graphene_point_t middle = GRAPHENE_POINT_INIT(float(gtk_widget_get_width(w)) / 2,
+                                                      float(gtk_widget_get_height(w)) / 2);
+  graphene_point_t at;
+  if (!gtk_widget_compute_point(w, GTK_WIDGET(window_), &middle, &at)) return std::nullopt;
+  return std::pair<int, int>{int(at.x), int(at.y)};
+}
+
+}  // namespace plat::ui::gtk

@@ -1,0 +1,69 @@
+// One dialog as a GTK window: a widget per item at the template's position, kept in step
+// with the item's state, and the template's coordinates scaled to the font in use.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/ui.h"
+
+namespace plat::ui::gtk {
+
+// A program text as UTF-8 for GTK: bytes taken as Latin-1 (as the transcript takes them),
+// carriage returns as line breaks, other control bytes as spaces.
+std::string Utf8(std::string_view text);
+
+// How far a progress bar is filled, 0 to 1 (values outside its range at the nearest end).
+double Fraction(const ItemState& bar);
+
+class DialogWindow {
+ public:
+  // Called when a person presses an item's button (its number), or the close button (0).
+  using Pressed = std::function<void(int item)>;
+  // Called when a person types a key that goes to the dialog: Return, Enter, Esc or a
+  // printable character other than the space (its character code).
+  using Typed = std::function<void(UInt8 charCode)>;
+
+  DialogWindow(WindowRef window, Pressed pressed, Typed typed);
+  ~DialogWindow();
+  DialogWindow(const DialogWindow&) = delete;
+  DialogWindow& operator=(const DialogWindow&) = delete;
+
+  // Brings the window, its title and every item up to date with the dialog.
+  void Sync();
+  GtkWindow* Widget() const { return window_; }
+  bool Drawn() const { return drawn_; }
+  // Where the middle of an item's widget is, in the window's own coordinates (x, y); none
+  // while the item is not shown; item 0 is the close button. For tests that click on
+  // items as a person would.
+  std::optional<std::pair<int, int>> ItemCenter(int item) const;
+
+ private:
+  struct Slot {
+    GtkWidget* widget = nullptr;  // what is placed in the layout
+    GtkWidget* inner = nullptr;   // the label, bar or button that shows the state
+    ItemState shown;
+    bool placed = false;
+  };
+  void SyncItem(int n, Slot& slot);
+  void Place(Slot& slot, const ItemState& s);
+
+  WindowRef ref_;
+  Pressed pressed_;
+  Typed typed_;
+  GtkWindow* window_ = nullptr;
+  GtkWidget* title_ = nullptr;
+  GtkWidget* layout_ = nullptr;
+  std::vector<Slot> slots_;
+  std::string title_text_;
+  double scale_ = 1.0;
+  bool drawn_ = false;
+};
+
+}  // namespace plat::ui::gtk

@@ -1,0 +1,105 @@
+// Captures the program's window in each state as PNG files, from the real program on a
+// virtual display, driven as the window tests drive it. Run by tools/capture-window-screens:
+//   capture_window_screens FLUSHUTIL OUTPUT_FOLDER
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "tests/platform/ui/gtk/window_session.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+bool Fail(const std::string& what) {
+  std::fprintf(stderr, "capture_window_screens: %s\n", what.c_str());
+  return false;
+}
+
+// Polls the transcript until an item event has these fields (a value: at least it).
+bool WaitItem(const std::string& transcript, const json& fields) {
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < end) {
+    for (const json& e : wintest::ReadTranscript(transcript)) {
+      if (e.value("event", "") != "item") continue;
+      bool all = true;
+      for (const auto& [k, v] : fields.items()) {
+        if (!e.contains(k)) {
+          all = false;
+        } else if (k == "value") {
+          all = all && e[k].get<int>() >= v.get<int>() && e[k].get<int>() < 100;
+        } else {
+          all = all && e[k] == v;
+        }
+      }
+      if (all) return true;
+    }
+    std::this_thread::sleep_for(2ms);
+  }
+  return Fail("never saw " + fields.dump());
+}
+
+bool Capture(const std::string& program, const std::string& out) {
+  wintest::XServer x;
+  if (!x.Up()) return Fail("Xvfb did not start");
+  const auto centers = wintest::MeasureButtons(x);
+  if (centers.size() != 4) return Fail("the dialog could not be laid out");
+  wintest::Bundle bundle;
+  const std::string transcript = bundle.Folder() + "/window.jsonl";
+  const std::string scenario = bundle.Write(
+      "scenario.json", R"({"printers":[{"model":"GT-200","version":"0.42"}]})");
+  wintest::Program run({program, "--bundle", bundle.Program(), "--simulate=" + scenario,
+                        "--virtual-clock", "--ui", "gtk", "--transcript", transcript},
+                       x.Environment(), bundle.Folder());
+  wintest::Desk desk(x);
+  const std::string title = wintest::Text(-1000, 6);
+  const auto main = desk.WaitWindows(title, 1);
+  if (!main) return Fail("no window came: " + run.Errors());
+  const std::string w = main->front();
+  const auto [width, height] = desk.Size(w);
+  const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+0+0";
+  // The alert opens over the window's corner: shots are of the screen, cut to the window.
+  auto shot = [&](const std::string& name) {
+    return wintest::Run({"import", "-display", x.Display(), "-window", "root", "-crop", crop,
+                         "+repage", "-colors", "64", "PNG8:" + out + "/" + name},
+                        {}) == 0 ||
+           Fail("import failed for " + name);
+  };
+  auto click = [&](int item) {
+    const auto [cx, cy] = centers.at(item);
+    desk.Click(w, cx, cy);
+  };
+  if (!WaitItem(transcript, {{"item", 4}, {"active", true}})) return false;
+  std::this_thread::sleep_for(300ms);
+  if (!shot("window-ready.png")) return false;
+  click(3);
+  if (!WaitItem(transcript, {{"item", 2}, {"active", true}})) return false;
+  std::this_thread::sleep_for(300ms);
+  if (!shot("window-running.png")) return false;
+  click(2);
+  if (!WaitItem(transcript, {{"item", 20}, {"value", 5}})) return false;
+  if (!shot("window-bars.png")) return false;
+  const auto both = desk.WaitWindows(title, 2, 60s);
+  if (!both) return Fail("the completion alert never came");
+  std::this_thread::sleep_for(300ms);
+  if (!shot("window-alert.png")) return false;
+  desk.Key(both->back(), "Return");
+  if (!WaitItem(transcript, {{"item", 6}, {"active", true}})) return false;
+  std::this_thread::sleep_for(300ms);
+  if (!shot("window-finished.png")) return false;
+  click(1);
+  const auto status = run.Exit();
+  if (status != 0) return Fail("the program did not end with status 0");
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: capture_window_screens FLUSHUTIL OUTPUT_FOLDER\n");
+    return 2;
+  }
+  return Capture(argv[1], argv[2]) ? 0 : 1;
+}

@@ -1,0 +1,282 @@
+#include "tests/platform/ui/gtk/window_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include "platform/controls.h"
+#include "platform/dialogs.h"
+#include "platform/resources.h"
+#include "platform/ui/gtk/widgets.h"
+#include "resources/resource_file.h"
+#include "tools/romfile_maker.h"
+#include "ui/dialog_items.h"
+
+namespace wintest {
+namespace {
+
+using namespace std::chrono_literals;
+
+// fork + exec with extra environment variables; the child's stdout goes to `outFd` (or
+// /dev/null when -1), its stderr to `errFd`, its stdin is /dev/null.
+pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+            int outFd, int errFd, int keepFd = -1) {
+  std::vector<std::string> copies = argv;
+  std::vector<char*> args;
+  for (auto& a : copies) args.push_back(a.data());
+  args.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(outFd >= 0 ? outFd : null, 1);
+    ::dup2(errFd >= 0 ? errFd : null, 2);
+    if (keepFd >= 0) ::fcntl(keepFd, F_SETFD, 0);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      if (WIFEXITED(status)) return WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+      return -1;
+    }
+    if (done < 0) return -1;
+    if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+        std::string* out) {
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = Spawn(argv, env, pipeFds[1], -1);
+  ::close(pipeFds[1]);
+  std::string collected;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) collected.append(buf, std::size_t(n));
+  ::close(pipeFds[0]);
+  if (out) *out = collected;
+  if (pid < 0) return -1;
+  return WaitExit(pid, 60s).value_or(-1);
+}
+
+XServer::XServer() {
+  // Xvfb picks a free display number itself and writes it to the descriptor named.
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
+  pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1280x1024x24",
+                "-nolisten", "tcp"},
+               {}, -1, -1, pipeFds[1]);
+  ::close(pipeFds[1]);
+  std::string number;
+  pollfd fd{pipeFds[0], POLLIN, 0};
+  while (::poll(&fd, 1, 10000) > 0) {
+    char c = 0;
+    if (::read(pipeFds[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  ::close(pipeFds[0]);
+  if (!number.empty()) display_ = ":" + number;
+}
+
+XServer::~XServer() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    WaitExit(pid_, 5s);
+  }
+}
+
+std::map<std::string, std::string> XServer::Environment() const {
+  return {{"DISPLAY", display_},
+          {"GDK_BACKEND", "x11"},
+          {"GSK_RENDERER", "cairo"},
+          {"NO_AT_BRIDGE", "1"}};
+}
+
+Bundle::Bundle() {
+  std::string pattern = ::testing::TempDir() + "flushgtk.XXXXXX";
+  if (::mkdtemp(pattern.data())) folder_ = pattern;
+  mkrom::RomFields f;
+  f.names = {"GT-100", "GT-200"};
+  f.version = "4.20";
+  f.data = mkrom::PatternData(3 * 32768 + 1000);
+  data_.assign(f.data.begin(), f.data.end());
+  std::string error;
+  const auto bytes = mkrom::Build(f, &error);
+  if (!bytes || !mkrom::WriteFile(folder_ + "/update.dat", *bytes, &error)) {
+    ADD_FAILURE() << "cannot write the firmware file: " << error;
+  }
+  Write("flushutil", "");  // the program that --bundle names, beside its firmware file
+}
+
+Bundle::~Bundle() {
+  std::error_code ec;
+  if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+}
+
+std::string Bundle::Write(const std::string& name, const std::string& text) const {
+  const std::string path = folder_ + "/" + name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+Program::Program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                 const std::string& folder)
+    : err_(folder + "/stderr.txt") {
+  const int errFd = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  pid_ = Spawn(argv, env, -1, errFd);
+  if (errFd >= 0) ::close(errFd);
+}
+
+Program::~Program() {
+  if (pid_ > 0 && !status_) {
+    ::kill(pid_, SIGTERM);
+    WaitExit(pid_, 5s);
+  }
+}
+
+std::optional<int> Program::Exit(std::chrono::milliseconds limit) {
+  if (!status_ && pid_ > 0) status_ = WaitExit(pid_, limit);
+  return status_;
+}
+
+std::string Program::Errors() const { return ReadFile(err_); }
+
+std::string Desk::Xdotool(const std::vector<std::string>& args) const {
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::string out;
+  Run(argv, env_, &out);
+  return out;
+}
+
+std::vector<std::string> Desk::Windows(const std::string& title) const {
+  // Search matches a pattern; the exact title is checked here.
+  std::istringstream ids(Xdotool({"search", "--onlyvisible", "--name", title}));
+  std::vector<std::string> found;
+  for (std::string id; ids >> id;) {
+    std::string name = Xdotool({"getwindowname", id});
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    if (name == title) found.push_back(id);
+  }
+  std::sort(found.begin(), found.end(),
+            [](const std::string& a, const std::string& b) { return std::stoul(a) < std::stoul(b); });
+  return found;
+}
+
+std::optional<std::vector<std::string>> Desk::WaitWindows(const std::string& title, std::size_t count,
+                                                          std::chrono::milliseconds limit) const {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    auto found = Windows(title);
+    if (found.size() == count) return found;
+    if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+std::pair<int, int> Desk::Size(const std::string& window) const {
+  std::istringstream in(Xdotool({"getwindowgeometry", "--shell", window}));
+  int width = 0;
+  int height = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("WIDTH=")) width = std::stoi(line.substr(6));
+    if (line.starts_with("HEIGHT=")) height = std::stoi(line.substr(7));
+  }
+  return {width, height};
+}
+
+void Desk::Click(const std::string& window, int x, int y) const {
+  Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+void Desk::Key(const std::string& window, const std::string& key) const {
+  Xdotool({"mousemove", "--window", window, "2", "2", "key", key});
+}
+
+std::map<int, std::pair<int, int>> MeasureButtons(const XServer& x) {
+  std::map<int, std::pair<int, int>> centers;
+  for (const auto& [name, value] : x.Environment()) ::setenv(name.c_str(), value.c_str(), 1);
+  if (!gtk_init_check()) return centers;
+  flushutil::resources::OpenApplicationFile();
+  DialogRef dialog = GetNewDialog(ui::kMainDialogID, nullptr, kInFrontOfAllWindows);
+  if (!dialog) return centers;
+  ControlRef update = nullptr;
+  GetDialogItemAsControl(dialog, ui::kItemUpdate, &update);
+  ShowControl(update);  // hidden in READY, where the program's window opens
+  ShowWindow(GetDialogWindow(dialog));
+  {
+    plat::ui::gtk::DialogWindow window(GetDialogWindow(dialog), [](int) {}, [](UInt8) {});
+    window.Sync();
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (centers.size() < 4 && std::chrono::steady_clock::now() < end) {
+      g_main_context_iteration(nullptr, FALSE);
+      for (int item : {0, 1, 2, 3}) {
+        if (auto at = window.ItemCenter(item)) centers[item] = *at;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+  }
+  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+  DisposeDialog(dialog);
+  return centers;
+}
+
+std::string Text(short list, short index) {
+  flushutil::resources::OpenApplicationFile();
+  Str255 s;
+  GetIndString(s, list, index);
+  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
+
+std::vector<nlohmann::json> ReadTranscript(const std::string& path) {
+  std::vector<nlohmann::json> events;
+  std::istringstream in(ReadFile(path));
+  for (std::string line; std::getline(in, line);) {
+    auto e = nlohmann::json::parse(line, nullptr, false);
+    if (!e.is_discarded()) events.push_back(std::move(e));
+  }
+  return events;
+}
+
+std::vector<nlohmann::json> SeenEvents(const std::vector<nlohmann::json>& events) {
+  std::vector<nlohmann::json> seen;
+  for (nlohmann::json e : events) {
+    if (e.value("event", "") != "item" && e.value("event", "") != "alert") continue;
+    e.erase("tick");
+    seen.push_back(std::move(e));
+  }
+  return seen;
+}
+
+}  // namespace wintest

@@ -1,0 +1,209 @@
+// The program in a desktop window on a virtual display, driven with xdotool: a whole update,
+// the quit question through the window's close button, a stop alert, Return on the default
+// button and inactive buttons that do not react. Each run's transcript shows the same item
+// and alert events as the headless run of the same scenario.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "platform/sha256.h"
+#include "tests/platform/ui/gtk/window_session.h"
+#include "ui/dialog_items.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using wintest::Desk;
+using wintest::Program;
+
+// One X server for the test program, and where the window shows the buttons, measured by
+// laying the dialog out on it once, as the program does.
+struct Display {
+  std::unique_ptr<wintest::XServer> x;
+  std::map<int, std::pair<int, int>> centers;  // item -> (x, y) in the window; 0: close button
+};
+
+Display& Shared() {
+  static Display d;
+  return d;
+}
+
+class WindowRun : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Display& d = Shared();
+    if (d.x) return;
+    d.x = std::make_unique<wintest::XServer>();
+    if (!d.x->Up()) return;
+    d.centers = wintest::MeasureButtons(*d.x);
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(Shared().x->Up()) << "Xvfb did not start";
+    ASSERT_EQ(Shared().centers.size(), 4u);
+    desk_ = std::make_unique<Desk>(*Shared().x);
+    title_ = wintest::Text(-1000, 6);
+  }
+
+  std::vector<std::string> Args(const std::string& scenario, const std::string& ui,
+                                const std::string& transcript) {
+    return {FLUSHUTIL_BINARY, "--bundle", bundle_.Program(), "--simulate=" + bundle_.Write("scenario.json", scenario),
+            "--virtual-clock", "--ui", ui, "--transcript", transcript};
+  }
+
+  // The headless run of the same scenario, with the script that does what the window test
+  // does by hand; its exit status and transcript.
+  std::pair<int, std::vector<json>> Headless(const std::string& scenario, const std::string& script) {
+    const std::string transcript = bundle_.Folder() + "/headless.jsonl";
+    auto args = Args(scenario, "headless", transcript);
+    args.push_back("--script");
+    args.push_back(bundle_.Write("script.txt", script));
+    const int status = wintest::Run(args, {});
+    return {status, wintest::ReadTranscript(transcript)};
+  }
+
+  // Starts the program in its window; the window's id.
+  std::string Start(const std::string& scenario) {
+    transcript_ = bundle_.Folder() + "/window.jsonl";
+    std::map<std::string, std::string> env = Shared().x->Environment();
+    env["LSAN_OPTIONS"] = "suppressions=" FLUSHUTIL_LSAN_SUPPRESSIONS;
+    program_ = std::make_unique<Program>(Args(scenario, "gtk", transcript_), env, bundle_.Folder());
+    const auto windows = desk_->WaitWindows(title_, 1);
+    EXPECT_TRUE(windows) << "no window came; stderr:\n" << program_->Errors();
+    return windows ? windows->front() : std::string();
+  }
+
+  // Waits until the transcript holds an item event with these fields.
+  void ExpectItem(const json& fields, const char* what) {
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    for (;;) {
+      for (const json& e : wintest::ReadTranscript(transcript_)) {
+        if (e.value("event", "") != "item") continue;
+        bool all = true;
+        for (const auto& [k, v] : fields.items()) all = all && e.contains(k) && e[k] == v;
+        if (all) return;
+      }
+      if (std::chrono::steady_clock::now() >= end) {
+        ADD_FAILURE() << "never saw " << what << "; stderr:\n" << program_->Errors();
+        return;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+
+  // The alert window that came over `main`.
+  std::string ExpectAlert() {
+    const auto windows = desk_->WaitWindows(title_, 2);
+    EXPECT_TRUE(windows) << "no alert came";
+    return windows ? windows->back() : std::string();
+  }
+
+  void ExpectAlertGone() { EXPECT_TRUE(desk_->WaitWindows(title_, 1)) << "the alert stayed"; }
+
+  void Click(const std::string& window, int item) {
+    const auto [x, y] = Shared().centers.at(item);
+    desk_->Click(window, x, y);
+  }
+
+  void ExpectEnded(int status, const std::vector<json>& headless) {
+    const auto ended = program_->Exit();
+    ASSERT_TRUE(ended) << "the program still runs";
+    EXPECT_EQ(*ended, status) << program_->Errors();
+    EXPECT_EQ(wintest::SeenEvents(wintest::ReadTranscript(transcript_)), wintest::SeenEvents(headless));
+  }
+
+  wintest::Bundle bundle_;
+  std::unique_ptr<Desk> desk_;
+  std::unique_ptr<Program> program_;
+  std::string title_;
+  std::string transcript_;
+};
+
+constexpr const char* kOnePrinter = R"({"printers":[{"model":"GT-200","version":"0.42"}]})";
+
+TEST_F(WindowRun, WholeUpdateWithInactiveButtonsInert) {
+  const auto [status, headless] = Headless(kOnePrinter,
+                                           "click 3\nwait active 2\nclick 2\nalert ok\n"
+                                           "wait active 6\nclick 1\n");
+  ASSERT_EQ(status, 0);
+  const std::string w = Start(kOnePrinter);
+  ASSERT_FALSE(w.empty());
+  ExpectItem({{"item", 4}, {"active", true}}, "the READY layout");
+  // Update is hidden and so inert in READY: a click where it will be does nothing.
+  Click(w, ui::kItemUpdate);
+  Click(w, ui::kItemStart);
+  ExpectItem({{"item", 2}, {"active", true}}, "the confirmation asked");
+  Click(w, ui::kItemUpdate);
+  const std::string done = ExpectAlert();
+  desk_->Key(done, "Return");
+  ExpectAlertGone();
+  ExpectItem({{"item", 6}, {"active", true}}, "the FINISHED layout");
+
+  // Update and Back are shown but inactive once finished: clicks on them change nothing.
+  const std::size_t before = wintest::ReadTranscript(transcript_).size();
+  Click(w, ui::kItemUpdate);
+  Click(w, ui::kItemStart);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(wintest::ReadTranscript(transcript_).size(), before);
+  EXPECT_FALSE(program_->Exit(0ms));
+
+  Click(w, ui::kItemQuit);
+  ExpectEnded(0, headless);
+  const json exit = wintest::ReadTranscript(transcript_).back();
+  ASSERT_EQ(exit["event"], "exit");
+  EXPECT_EQ(exit["printers"][0]["received"], bundle_.Data().size());
+  EXPECT_EQ(exit["printers"][0]["sha256"], plat::Sha256Hex(bundle_.Data().data(), bundle_.Data().size()));
+}
+
+TEST_F(WindowRun, CloseButtonAsksToQuitCancelThenOk) {
+  const auto [status, headless] = Headless(kOnePrinter, "close\nalert cancel\nclose\nalert ok\n");
+  ASSERT_EQ(status, 0);
+  const std::string w = Start(kOnePrinter);
+  ASSERT_FALSE(w.empty());
+  ExpectItem({{"item", 4}, {"active", true}}, "the READY layout");
+  Click(w, 0);
+  std::string question = ExpectAlert();
+  desk_->Key(question, "Escape");
+  ExpectAlertGone();
+  EXPECT_FALSE(program_->Exit(200ms)) << "Cancel ended the program";
+  Click(w, 0);
+  question = ExpectAlert();
+  desk_->Key(question, "Return");
+  ExpectEnded(0, headless);
+}
+
+TEST_F(WindowRun, StopAlertWhenNoPrinterEndsWithStatus1) {
+  constexpr const char* kNone = R"({"printers":[]})";
+  const auto [status, headless] = Headless(kNone, "click 3\nalert ok\nclose\nalert ok\n");
+  ASSERT_EQ(status, 1);
+  const std::string w = Start(kNone);
+  ASSERT_FALSE(w.empty());
+  ExpectItem({{"item", 4}, {"active", true}}, "the READY layout");
+  Click(w, ui::kItemStart);
+  const std::string stop = ExpectAlert();
+  desk_->Key(stop, "Escape");  // a stop alert has no Cancel: Esc leaves it up
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(desk_->Windows(title_).size(), 2u);
+  desk_->Key(stop, "Return");
+  ExpectAlertGone();
+  Click(w, 0);
+  desk_->Key(ExpectAlert(), "Return");
+  ExpectEnded(1, headless);
+}
+
+TEST_F(WindowRun, ReturnPressesTheDefaultButton) {
+  const auto [status, headless] = Headless(kOnePrinter, "key return\nalert ok\n");
+  ASSERT_EQ(status, 0);
+  const std::string w = Start(kOnePrinter);
+  ASSERT_FALSE(w.empty());
+  ExpectItem({{"item", 4}, {"active", true}}, "the READY layout");
+  desk_->Key(w, "Return");
+  desk_->Key(ExpectAlert(), "Return");
+  ExpectEnded(0, headless);
+}
+
+}  // namespace
