@@ -27,12 +27,6 @@ install(FILES README.md DESTINATION ${FLUSHUTIL_DOC_DIR})
 install(DIRECTORY docs/ DESTINATION ${FLUSHUTIL_DOC_DIR}
         FILES_MATCHING PATTERN "*.md" PATTERN "*.txt" PATTERN "*.png")
 
-# The desktop window's launcher and icon come with the GTK backend; until they are in
-# contrib/, their rules wait here. Once both exist the guard goes.
-if(EXISTS ${CMAKE_SOURCE_DIR}/contrib/flushutil.desktop)
-  install(FILES contrib/flushutil.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
-endif()
-if(EXISTS ${CMAKE_SOURCE_DIR}/contrib/flushutil.svg)
-  install(FILES contrib/flushutil.svg
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
-endif()
+# The desktop window's launcher and icon.
+install(FILES contrib/flushutil.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+install(FILES contrib/flushutil.svg DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)
