@@ -26,6 +26,15 @@ constexpr UInt32 kEstimateLimit = 100;
 constexpr UInt32 kTicksPerSecond = 60;
 // The shortest limit of the wait, in seconds.
 constexpr UInt64 kMinLimitSeconds = 60;
+// A printer that keeps answering "80" is still in update mode, perhaps still rewriting: it
+// is waited for this long from the start of the wait (a bound only a broken printer
+// reaches), and then the rewrite has failed.
+constexpr UInt64 kUpdateModeLimitSeconds = 30 * 60;
+
+// The record whose wait gave up on a printer that still answered "80": FLUSH_ROM then
+// ends with kErrRewrite instead of judging the status. Set by the flush thread, taken by
+// FLUSH_ROM of the same record.
+const UT_REC* gaveUpInUpdateMode = nullptr;
 
 // Ticks for a number of seconds; a firmware file's absurdly long flush time saturates
 // instead of wrapping round to a short one.
@@ -45,6 +54,7 @@ struct FlushWait {
   UInt32 percent = 0;
   UInt32 lastBlink = 0;
   bool blinkOn = false;
+  bool answered = false;  // the printer answered a device-ID read within the limit
 
   void ShowPercent(UT_REC* rec, UInt32 value) {
     percent = value;
@@ -66,7 +76,9 @@ struct FlushWait {
     if (percent <= kFirstPhaseEnd) {
       ShowPercent(rec, kFlushEstimate(TickCount() - start, expected));
       if (percent > kEstimateLimit) rec->flushDone = true;
-      if (Complete(rec, GetPrinterInfo(rec))) {
+      const UInt32 read = GetPrinterInfo(rec);
+      if (read == kErrNone) answered = true;
+      if (Complete(rec, read)) {
         rec->flushDone = true;
         ShowPercent(rec, kEstimateLimit);
       }
@@ -76,9 +88,19 @@ struct FlushWait {
     if (Complete(rec, read)) {
       rec->flushDone = true;
       ShowPercent(rec, kEstimateLimit);
+    } else if (read == kErrNone && CheckROMMode(rec) == ROMMODE_UPDATE &&
+               (answered || TickCount() - start < limit)) {
+      // Still in update mode: waited for up to half an hour from the start, then failed.
+      // (A printer silent until the limit that then answers is judged at once, below.)
+      answered = true;
+      if (TickCount() - start > SecondsToTicks(kUpdateModeLimitSeconds)) {
+        gaveUpInUpdateMode = rec;
+        rec->flushDone = true;
+      }
     } else if (read == kErrNone) {
-      // The printer answers, but not "complete": the bar stands still. The same limit as
-      // for a silent printer ends the wait, and FLUSH_ROM judges the status it reports.
+      // The printer answers, but neither "complete" nor "update mode": the bar stands
+      // still. The same limit as for a silent printer ends the wait, and FLUSH_ROM judges
+      // the status it reports.
       if (TickCount() - start > limit) rec->flushDone = true;
     } else {
       ShowPercent(rec, kFlushEstimate(TickCount() - start, expected));
@@ -113,6 +135,11 @@ UInt32 FLUSH_ROM(UT_REC* rec, DialogRef /*dialog*/) {
   }
   DisposeThread(rec->flushThreadID, nullptr, false);
   rec->flushThreadID = kNoThreadID;
+  if (gaveUpInUpdateMode == rec) {
+    gaveUpInUpdateMode = nullptr;
+    ClosePort(rec);
+    return kErrRewrite;
+  }
   if (GetPrinterInfo(rec) != kErrNone) {
     ClosePort(rec);
     return kErrRewrite;

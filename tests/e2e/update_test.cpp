@@ -121,7 +121,6 @@ TEST(WholeUpdate, SendsEveryDataSizeWholeAndShowsItsProgress) {
       // stays at the share sent before that chunk.
       {"an exact multiple of the chunk", "healthy.json", {"Model A1"}, 327680, true,
        {10, 20, 30, 40, 50, 60, 70, 80, 90}},
-      {"no data, two names", "healthy.json", {"Model A1", "Model A2"}, 0, true, {}},
       {"a printer already in update mode", "in_update_mode.json", {"Model A1"}, 100000, false,
        {33, 66, 99, 100}},
   };
@@ -135,6 +134,25 @@ TEST(WholeUpdate, SendsEveryDataSizeWholeAndShowsItsProgress) {
     ExpectUpdated(o, mkrom::PatternData(c.dataSize), c.blocks);
     EXPECT_EQ(o.BarValues(kTransferBar), c.bar);
   }
+}
+
+// A file without data leaves the printer in update mode ("80"): it is waited for half an
+// hour from the start of the rewrite wait, and then the rewrite has failed.
+TEST(WholeUpdate, NoDataLeavesThePrinterInUpdateModeAndFails) {
+  Invocation how;
+  how.scenario = "healthy.json";
+  how.firmware.names = {"Model A1", "Model A2"};
+  how.firmware.dataSize = 0;
+  const Outcome o = RunProgram(how);
+  EXPECT_EQ(o.status, 1);
+  ASSERT_FALSE(o.Alerts().empty());
+  EXPECT_EQ(o.Alerts().back()["list"], -2004);
+  EXPECT_EQ(o.Alerts().back()["index"], 7);  // kErrRewrite
+  EXPECT_EQ(o.Exit()["outcome"], "failed");
+  EXPECT_EQ(o.Exit()["updateMode"], true);
+  const std::uint32_t lastWrite = o.Usb("write").back()["tick"];
+  EXPECT_GT(o.Alerts().back()["tick"].get<std::uint32_t>(), lastWrite + 60u * 1800);
+  EXPECT_NE(o.err.find("run flushutil again"), std::string::npos) << o.err;
 }
 
 TEST(WholeUpdate, PollsForUpdateModeAfterItsDelay) {

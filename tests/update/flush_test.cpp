@@ -120,16 +120,19 @@ TEST_F(RewriteWait, ASilentPrinterIsWaitedForUntilTheLimitThenJudged) {
   }
 }
 
+// "80" is still update mode: waited for half an hour from the start, then a failure;
+// other statuses end at the wait's limit and are judged as they are.
 TEST_F(RewriteWait, APrinterAnsweringOtherStatusesIsBoundedByTheLimit) {
   struct Case {
     std::string status;
     fake::Reply final;
     UInt32 expected;
+    UInt32 limit;
   };
   const Case cases[] = {
-      {"80", {0, "80"}, kErrNone},
-      {"10", {0, "10"}, kErrNone},
-      {"90", {0, "90"}, kErrRewrite},
+      {"80", {0, "80"}, kErrRewrite, 60 * 1800},
+      {"10", {0, "10"}, kErrNone, 60 * 240},
+      {"90", {0, "90"}, kErrRewrite, 60 * 240},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
@@ -137,7 +140,7 @@ TEST_F(RewriteWait, APrinterAnsweringOtherStatusesIsBoundedByTheLimit) {
     Prepare(120);
     fake::link.idle = {0, c.status};
     Outcome out = RunWait(4, c.final);
-    const UInt32 limit = 60 * 240;
+    const UInt32 limit = c.limit;
     EXPECT_GT(out.doneTick - out.startTick, limit);
     EXPECT_LE(out.doneTick - out.startTick, limit + 4);
     EXPECT_EQ(out.result, c.expected);
@@ -151,16 +154,21 @@ TEST_F(RewriteWait, APrinterAnsweringOtherStatusesIsBoundedByTheLimit) {
 }
 
 TEST_F(RewriteWait, CompleteInTheSecondPhaseEndsAtOnce) {
-  Prepare(120);
-  fake::link.idle = {0, "80"};
-  const UInt32 completeAt = 10000;  // past 90 % (6480 ticks), before the limit
-  Outcome out = RunWait(2, {0, "C0"}, [&] {
-    if (TickCount() >= completeAt) fake::link.idle = {0, "C0"};
-  });
-  EXPECT_EQ(out.result, kErrNone);
-  EXPECT_EQ(out.doneTick, completeAt);
-  EXPECT_EQ(Bar().back(), 100);
-  ExpectAllReleased();
+  // Past 90 % (6480 ticks): before the limit (14400), and after it while the printer
+  // answers "80" (still rewriting).
+  for (const UInt32 completeAt : {10000u, 50000u}) {
+    SCOPED_TRACE(completeAt);
+    fake::Reset();
+    Prepare(120);
+    fake::link.idle = {0, "80"};
+    Outcome out = RunWait(2, {0, "C0"}, [&] {
+      if (TickCount() >= completeAt) fake::link.idle = {0, "C0"};
+    });
+    EXPECT_EQ(out.result, kErrNone);
+    EXPECT_EQ(out.doneTick, completeAt);
+    EXPECT_EQ(Bar().back(), 100);
+    ExpectAllReleased();
+  }
 }
 
 TEST_F(RewriteWait, TheStatusMessageBlinksEveryThirtyOneTicks) {
