@@ -22,13 +22,6 @@
 namespace plat::boot {
 namespace {
 
-std::string BundlePath(const Options& options) {
-  if (options.bundle) return *options.bundle;
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.string();
-}
-
 bool Always(const Options&) { return true; }
 
 // clock
@@ -151,7 +144,7 @@ constexpr std::string_view kServices[] = {"clock", "transcript", "files", "machi
 
 Result<const sim::Scenario*> Setup::Scenario() {
   if (scenario_) return &*scenario_;
-  const sim::FirmwareFacts facts = sim::ReadFirmwareFacts(BundlePath(options_));
+  const sim::FirmwareFacts facts = sim::ReadFirmwareFacts();
   if (!options_.scenario) {
     scenario_ = sim::DefaultScenario(facts);
     return &*scenario_;
