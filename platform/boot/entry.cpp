@@ -9,6 +9,7 @@
 #include "platform/boot/run.h"
 #include "platform/startup.h"
 #include "platform/transcript.h"
+#include "platform/ui/ui.h"
 #include "platform/usb/host.h"
 #include "resources/resource_file.h"
 #include "platform/boot/list.h"
@@ -32,7 +33,12 @@ int main(int argc, char* argv[]) {
       return plat::boot::StartService(service, setupFor(options));
     });
   }
-  services.runSystem = [&] { flushutil::main(argc, argv); };
+  services.runSystem = [&] {
+    flushutil::main(argc, argv);
+    // The dialog is gone: the user interface gives the terminal back before anything is
+    // printed after the run.
+    plat::ui::Use(nullptr);
+  };
   // --list needs only the clock and the USB host.
   services.list = [&setupFor](const plat::Options& options, std::FILE* out, std::FILE* err) {
     for (const std::string_view service : {"clock", "usb"}) {
