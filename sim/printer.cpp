@@ -68,12 +68,16 @@ Printer::Printer(PrinterConfig config)
 Printer::~Printer() = default;
 
 void Printer::Advance(Micros now) {
+  if (now > now_) now_ = now;
   if (waitingToArrive_ && now >= Micros(std::int64_t(*config_.plugInAfterMs) * 1000)) waitingToArrive_ = false;
   if (shiftDue_ && now >= *shiftDue_) {
     shiftDue_.reset();
     status_ = "80";
   }
-  if (rewriteStart_ && now >= *rewriteStart_) rewriteStart_.reset();
+  if (rewriteStart_ && now >= *rewriteStart_) {
+    rewriteStart_.reset();
+    rewriteStarted_ = true;
+  }
   if (rewriteDue_ && now >= *rewriteDue_) {
     rewriteDue_.reset();
     status_ = config_.endStatus;
@@ -81,19 +85,56 @@ void Printer::Advance(Micros now) {
   }
 }
 
+bool Printer::Reached(const Moment& m) const {
+  switch (m.kind) {
+    case Moment::Kind::Start: return true;
+    case Moment::Kind::DeviceIdReads: return deviceIdReads_ >= m.n;
+    case Moment::Kind::ModeShift: return modeShiftStarted_;
+    case Moment::Kind::DataBytes: return received_ >= m.n;
+    case Moment::Kind::Rewrite: return rewriteStarted_;
+    case Moment::Kind::Ms: return now_ >= Micros(std::int64_t(m.n) * 1000);
+  }
+  return false;
+}
+
+bool Printer::Active(const PhasedFault& f) const {
+  return Reached(f.from) && !(f.until && Reached(*f.until)) && (f.inMode.empty() || f.inMode == status_);
+}
+
+const PhasedFault* Printer::FirstActive(FaultKind kind) const {
+  for (const auto& f : config_.faults)
+    if (f.kind == kind && Active(f)) return &f;
+  return nullptr;
+}
+
+bool Printer::AnyActive(FaultKind kind) const { return FirstActive(kind) != nullptr; }
+
 bool Printer::OnBus() const {
-  return !config_.absent && !unplugged_ && !waitingToArrive_ && !(shiftDue_ && config_.goneDuringModeShift);
+  return !config_.absent && !unplugged_ && !waitingToArrive_ && !(shiftDue_ && config_.goneDuringModeShift) &&
+         !AnyActive(FaultKind::Absent) && !AnyActive(FaultKind::Unplug);
+}
+
+std::uint32_t Printer::generation() const {
+  // A printer that has been away comes back as a new device: one more for every absence
+  // that has ended.
+  std::uint32_t g = generation_;
+  for (const auto& f : config_.faults)
+    if ((f.kind == FaultKind::Absent || f.kind == FaultKind::Unplug) && f.until && Reached(f.from) &&
+        Reached(*f.until))
+      ++g;
+  return g;
 }
 
 IOReturn Printer::TryOpen(bool seize) {
   ++openAttempts_;
   if (seize) ++seizeAttempts_;
-  if (heldLeft_ == 0) return kIOReturnSuccess;
+  const bool busy = AnyActive(FaultKind::Busy);
+  if (heldLeft_ == 0 && !busy) return kIOReturnSuccess;
   if (seize && config_.yieldsToSeize) {
     heldLeft_ = 0;
     return kIOReturnSuccess;
   }
-  --heldLeft_;
+  if (heldLeft_) --heldLeft_;
   return kIOReturnExclusiveAccess;
 }
 
@@ -103,7 +144,9 @@ std::optional<std::vector<UInt8>> Printer::DeviceIdReply() const {
     if (!config_.answersDuringRewrite) return std::nullopt;
     sta = config_.rewriteStatus;
   }
+  if (const PhasedFault* f = FirstActive(FaultKind::DeviceId)) return f->deviceId;
   if (config_.deviceId) return *config_.deviceId;
+  if (const PhasedFault* f = FirstActive(FaultKind::Status)) sta = f->status;
   const std::string text = "MFG:Sim;CMD:QWZ;MDL:" + config_.model + ";CLS:PRINTER;DES:" +
                            config_.description + ";VER:" + version_ + ";STA:" + sta + ";";
   // Two length bytes, most significant first, that count themselves.
@@ -126,7 +169,11 @@ std::vector<UInt8> Printer::SerialDescriptor() const {
 }
 
 bool Printer::Refuses(ControlFault kind) const {
-  return config_.failControl == ControlFault::All || config_.failControl == kind;
+  if (config_.failControl == ControlFault::All || config_.failControl == kind) return true;
+  for (const auto& f : config_.faults)
+    if (f.kind == FaultKind::Control && (f.requests == ControlFault::All || f.requests == kind) && Active(f))
+      return true;
+  return false;
 }
 
 bool Printer::RefuseNextWrite() {
@@ -135,12 +182,17 @@ bool Printer::RefuseNextWrite() {
                           writes_ == config_.writeFault.atWrite
                       ? config_.writeFault.kind
                       : WriteFaultKind::None;
+  if (pendingFault_ == WriteFaultKind::None)
+    if (const PhasedFault* f = FirstActive(FaultKind::Write)) pendingFault_ = f->write;
   return pendingFault_ == WriteFaultKind::Refuse;
 }
 
 void Printer::StartRewrite(Micros at) {
   const Micros start = at + Micros(std::int64_t(config_.rewriteDelayMs) * 1000);
-  if (config_.rewriteDelayMs) rewriteStart_ = start;
+  if (config_.rewriteDelayMs)
+    rewriteStart_ = start;
+  else
+    rewriteStarted_ = true;
   rewriteDue_ = start + Micros(std::int64_t(config_.rewriteMs) * 1000);
 }
 
@@ -162,6 +214,7 @@ WriteOutcome Printer::Receive(const UInt8* data, UInt32 length, Micros now,
       shiftDue_ = now + TimeFor(length, bytesPerSecond) +
                   Micros(std::int64_t(config_.modeShiftMs) * 1000);
       if (config_.goneDuringModeShift) ++generation_;
+      modeShiftStarted_ = true;
       block1Seen_ = false;
     } else {
       block1Seen_ = got == CommandBlock1();
@@ -177,6 +230,14 @@ WriteOutcome Printer::Receive(const UInt8* data, UInt32 length, Micros now,
     take = UInt32(*config_.unplugAfterBytes - std::min(received_, *config_.unplugAfterBytes));
     status = kIOReturnNoDevice;
     unplugged_ = true;
+  }
+  // An unplug due inside this write leaves the bus at that byte: the write ends there.
+  for (const auto& f : config_.faults) {
+    if (f.kind != FaultKind::Unplug || f.from.kind != Moment::Kind::DataBytes) continue;
+    if (f.from.n > received_ && f.from.n < received_ + take && (f.inMode.empty() || f.inMode == status_)) {
+      take = UInt32(f.from.n - received_);
+      status = kIOReturnNoDevice;
+    }
   }
   EVP_DigestUpdate(hash_->ctx, data, take);
   received_ += take;

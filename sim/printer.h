@@ -29,6 +29,36 @@ struct WriteFault {
   std::uint64_t atWrite = 1;
 };
 
+// A moment in the printer's own life, at which a phased fault starts or ends. Every
+// moment, once reached, stays reached.
+struct Moment {
+  enum class Kind {
+    Start,          // the start of the run
+    DeviceIdReads,  // once the printer has had `n` GET_DEVICE_ID requests
+    ModeShift,      // when it takes command block 2 and starts its mode shift
+    DataBytes,      // once it has taken `n` bytes of firmware data
+    Rewrite,        // when its rewrite starts
+    Ms,             // `n` ms after the start of the run
+  };
+  Kind kind = Kind::Start;
+  std::uint64_t n = 0;
+};
+
+enum class FaultKind { Absent, Busy, Unplug, Control, Write, DeviceId, Status };
+
+// A fault that holds from one moment until another (or the end of the run), and only
+// while the printer's own status is `inMode` when that is given.
+struct PhasedFault {
+  FaultKind kind = FaultKind::Absent;
+  Moment from;
+  std::optional<Moment> until;
+  std::string inMode;
+  ControlFault requests = ControlFault::All;     // Control: which requests stall
+  WriteFaultKind write = WriteFaultKind::Stall;  // Write: what every write meets
+  std::vector<UInt8> deviceId;                   // DeviceId: the exact reply
+  std::string status;                            // Status: the STA reported
+};
+
 struct PrinterConfig {
   UInt16 vendor = kPrinterVendorID;
   UInt16 product = 0;
@@ -59,6 +89,7 @@ struct PrinterConfig {
   std::optional<std::uint64_t> failAfterChunk;
   WriteFault writeFault;
   std::optional<std::uint64_t> unplugAfterBytes;
+  std::vector<PhasedFault> faults;
 };
 
 struct LinkConfig {
@@ -95,7 +126,7 @@ class Printer {
   // On the bus: not absent, not unplugged, not away during its mode shift.
   bool OnBus() const;
   // Changes each time the printer comes back on the bus.
-  std::uint32_t generation() const { return generation_; }
+  std::uint32_t generation() const;
 
   // A device-open attempt: kIOReturnSuccess or kIOReturnExclusiveAccess (while another
   // client holds it).
@@ -103,6 +134,8 @@ class Printer {
 
   // Replies to control requests; nullopt: the printer does not answer.
   std::optional<std::vector<UInt8>> DeviceIdReply() const;
+  // Counts a GET_DEVICE_ID request that reached the printer (after its reply was made).
+  void CountDeviceIdRead() { ++deviceIdReads_; }
   std::vector<UInt8> SerialDescriptor() const;
   bool Refuses(ControlFault kind) const;
 
@@ -121,6 +154,10 @@ class Printer {
 
  private:
   void StartRewrite(Micros at);
+  bool Reached(const Moment& m) const;
+  bool Active(const PhasedFault& f) const;
+  bool AnyActive(FaultKind kind) const;
+  const PhasedFault* FirstActive(FaultKind kind) const;
 
   PrinterConfig config_;
   std::string status_;
@@ -139,6 +176,10 @@ class Printer {
   WriteFaultKind pendingFault_ = WriteFaultKind::None;
   std::uint32_t openAttempts_ = 0;
   std::uint32_t seizeAttempts_ = 0;
+  Micros now_{0};
+  std::uint64_t deviceIdReads_ = 0;
+  bool modeShiftStarted_ = false;
+  bool rewriteStarted_ = false;
   struct Hash;
   std::unique_ptr<Hash> hash_;
 };

@@ -1,13 +1,14 @@
 #include "sim/scenario.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <functional>
 #include <map>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/cf_bundle.h"
+#include "platform/files.h"
 #include "romfile/romfile.h"
 
 namespace sim {
@@ -148,6 +149,69 @@ plat::usb::Interface ParseInterface(const json& v, const std::string& path) {
   return intf;
 }
 
+// A moment: an object with exactly one of afterDeviceIdReads, afterDataBytes, afterMs,
+// or at ("modeShift", "rewrite").
+Moment ParseMoment(const json& v, const std::string& path) {
+  Moment m;
+  int given = 0;
+  Fields(v, path,
+         {{"afterDeviceIdReads", [&](auto& x, auto& p) { m = {Moment::Kind::DeviceIdReads, Number(x, p, 0, UINT64_MAX >> 1)}; ++given; }},
+          {"afterDataBytes", [&](auto& x, auto& p) { m = {Moment::Kind::DataBytes, Number(x, p, 0, UINT64_MAX >> 1)}; ++given; }},
+          {"afterMs", [&](auto& x, auto& p) { m = {Moment::Kind::Ms, Number(x, p, 0, 86400000)}; ++given; }},
+          {"at", [&](auto& x, auto& p) {
+             m.kind = Choice<Moment::Kind>(x, p, {{"modeShift", Moment::Kind::ModeShift}, {"rewrite", Moment::Kind::Rewrite}});
+             ++given;
+           }}});
+  if (given != 1) Fail(path, "expected one of afterDeviceIdReads, afterDataBytes, afterMs, at");
+  return m;
+}
+
+PhasedFault ParseFault(const json& v, const std::string& path) {
+  PhasedFault f;
+  bool haveKind = false;
+  std::string detail;  // the kind's own field, when one was given
+  std::optional<std::vector<UInt8>> hex;
+  Fields(v, path,
+         {{"kind", [&](auto& x, auto& p) {
+            f.kind = Choice<FaultKind>(x, p,
+                                       {{"absent", FaultKind::Absent},
+                                        {"busy", FaultKind::Busy},
+                                        {"unplug", FaultKind::Unplug},
+                                        {"control", FaultKind::Control},
+                                        {"write", FaultKind::Write},
+                                        {"deviceId", FaultKind::DeviceId},
+                                        {"status", FaultKind::Status}});
+            haveKind = true;
+          }},
+          {"from", [&](auto& x, auto& p) { f.from = ParseMoment(x, p); }},
+          {"until", [&](auto& x, auto& p) { f.until = ParseMoment(x, p); }},
+          {"inMode", [&](auto& x, auto& p) { f.inMode = Text(x, p); }},
+          {"requests", [&](auto& x, auto& p) {
+             f.requests = Choice<ControlFault>(
+                 x, p, {{"deviceId", ControlFault::DeviceId}, {"string", ControlFault::String}, {"all", ControlFault::All}});
+             detail = "requests";
+           }},
+          {"write", [&](auto& x, auto& p) {
+             f.write = Choice<WriteFaultKind>(
+                 x, p, {{"stall", WriteFaultKind::Stall}, {"timeout", WriteFaultKind::Timeout}, {"refuse", WriteFaultKind::Refuse}});
+             detail = "write";
+           }},
+          {"hex", [&](auto& x, auto& p) { hex = Hex(x, p); detail = "hex"; }},
+          {"status", [&](auto& x, auto& p) { f.status = Text(x, p); detail = "status"; }}});
+  if (!haveKind) Fail(path + ".kind", "missing");
+  const std::map<FaultKind, std::string> own{
+      {FaultKind::Control, "requests"}, {FaultKind::Write, "write"}, {FaultKind::DeviceId, "hex"}, {FaultKind::Status, "status"}};
+  const auto it = own.find(f.kind);
+  if (!detail.empty() && (it == own.end() || it->second != detail))
+    Fail(path + "." + detail, "not a field of this kind of fault");
+  if ((f.kind == FaultKind::DeviceId || f.kind == FaultKind::Status) && detail.empty())
+    Fail(path + "." + it->second, "missing");
+  if (hex) f.deviceId = std::move(*hex);
+  if ((f.kind == FaultKind::Absent || f.kind == FaultKind::Unplug) && !f.inMode.empty())
+    Fail(path + ".inMode", "a printer off the bus has no mode: use from and until");
+  return f;
+}
+
 PrinterConfig ParsePrinter(const json& v, const std::string& path, std::size_t index,
                            const FirmwareFacts& facts) {
   PrinterConfig c;
@@ -206,6 +270,9 @@ PrinterConfig ParsePrinter(const json& v, const std::string& path, std::size_t i
        {"endStatus", [&](auto& x, auto& p) { c.endStatus = Text(x, p); }},
        {"failAfterChunk", [&](auto& x, auto& p) { failAfterChunk = Number(x, p, 1, UINT64_MAX >> 1); haveFailAfter = true; }},
        {"unplugAfterBytes", [&](auto& x, auto& p) { count(unplugAfter)(x, p); haveUnplug = true; }},
+       {"faults", [&](auto& x, auto& p) {
+          ForEach(x, p, [&](const json& f, const std::string& fp) { c.faults.push_back(ParseFault(f, fp)); });
+        }},
        {"writeFault", [&](auto& x, auto& p) {
           bool haveKind = false;
           Fields(x, p,
@@ -229,40 +296,59 @@ PrinterConfig ParsePrinter(const json& v, const std::string& path, std::size_t i
 
 }  // namespace
 
-FirmwareFacts ReadFirmwareFacts(const std::string& bundlePath) {
-  namespace fs = std::filesystem;
+FirmwareFacts ReadFirmwareFacts() {
+  // The same walk as the program's loader, through the same File Manager: the bundle's
+  // folder in catalog order, the first name ending in ".dat" (exactly, lower case), opened
+  // read-only. The File Manager opens regular files only and never waits (a FIFO or a
+  // device is refused at once), so the simulation can never hang on the file.
   FirmwareFacts facts;
-  std::error_code ec;
-  const fs::path folder = fs::absolute(fs::path(bundlePath), ec).parent_path();
-  if (ec) return facts;
-  std::vector<fs::path> found;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".dat") == 0) found.push_back(it->path());
+  CFURLRef url = CFBundleCopyBundleURL(CFBundleGetMainBundle());
+  FSRef bundleRef;
+  const bool converted = CFURLGetFSRef(url, &bundleRef);
+  if (url) CFRelease(url);
+  FSSpec spec{};
+  if (!converted || FSGetCatalogInfo(&bundleRef, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr) != noErr)
+    return facts;
+  Str255 entry;
+  CInfoPBRec pb{};
+  pb.ioNamePtr = entry;
+  pb.ioVRefNum = spec.vRefNum;
+  bool found = false;
+  for (SInt16 index = 1; !found && index < 32767; ++index) {
+    pb.ioDirID = spec.parID;
+    pb.ioFDirIndex = index;
+    if (PBGetCatInfoSync(&pb) != noErr) break;
+    const int n = entry[0];
+    found = n >= 4 && n <= 63 && std::memcmp(&entry[n - 3], ".dat", 4) == 0;
   }
-  if (found.size() != 1) return facts;
-  return ReadFirmwareFileFacts(found.front().string());
-}
-
-FirmwareFacts ReadFirmwareFileFacts(const std::string& path) {
-  FirmwareFacts facts;
-  std::ifstream in(path, std::ios::binary);
+  if (!found) return facts;
+  FSSpec file = spec;
+  std::memcpy(file.name, entry, std::size_t(entry[0]) + 1);
+  SInt16 ref = 0;
+  if (FSpOpenDF(&file, fsRdPerm, &ref) != noErr) return facts;
   std::vector<unsigned char> head(16);
-  if (!in.read(reinterpret_cast<char*>(head.data()), 16)) return facts;
+  auto read = [ref](unsigned char* to, std::size_t count) {
+    SInt32 n = SInt32(count);
+    return FSRead(ref, &n, to) == noErr && std::size_t(n) == count;
+  };
   auto word = [](const unsigned char* p) {
     return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
            std::uint32_t(p[3]) << 24;
   };
-  const std::uint32_t count = word(&head[12]);
-  if (word(&head[0]) != kRomMagicNumber || count == 0 || count > 1000) return facts;
-  const std::uint64_t headerSize = kRomFixedHeaderSize + std::uint64_t(kRomNameFieldSize) * count;
-  if (word(&head[4]) != headerSize) return facts;
-  head.resize(headerSize);
-  if (!in.read(reinterpret_cast<char*>(head.data() + 16), std::streamsize(headerSize - 16))) return facts;
-  const unsigned char* tail = &head[16 + kRomNameFieldSize * count];
-  facts.dataSize = word(&head[8]);
-  facts.product = UInt16(word(tail + 16) & 0xFFFF);
-  for (UInt32 i = 0; i < kRomVersionFieldSize && tail[i]; ++i) facts.version.push_back(char(tail[i]));
+  if (read(head.data(), 16)) {
+    const std::uint32_t count = word(&head[12]);
+    const std::uint64_t headerSize = kRomFixedHeaderSize + std::uint64_t(kRomNameFieldSize) * count;
+    if (word(&head[0]) == kRomMagicNumber && count != 0 && count <= 1000 && word(&head[4]) == headerSize) {
+      head.resize(headerSize);
+      if (read(head.data() + 16, headerSize - 16)) {
+        const unsigned char* tail = &head[16 + kRomNameFieldSize * count];
+        facts.dataSize = word(&head[8]);
+        facts.product = UInt16(word(tail + 16) & 0xFFFF);
+        for (UInt32 i = 0; i < kRomVersionFieldSize && tail[i]; ++i) facts.version.push_back(char(tail[i]));
+      }
+    }
+  }
+  FSClose(ref);
   return facts;
 }
 
@@ -270,7 +356,8 @@ plat::Result<Scenario> ParseScenario(const std::string& text, const FirmwareFact
   json doc;
   try {
     doc = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
+    // Not only a syntax error: a number too large for any type is refused as out of range.
     return plat::Failure{std::string("not valid JSON: ") + e.what()};
   }
   Scenario s;

@@ -29,11 +29,10 @@ struct FirmwareFacts {
   std::string version;
 };
 
-// Reads the one ".dat" entry in the folder that holds `bundlePath`; empty facts when there
-// is not exactly one or its header cannot be read.
-FirmwareFacts ReadFirmwareFacts(const std::string& bundlePath);
-// The facts of one firmware file; empty when its header cannot be read.
-FirmwareFacts ReadFirmwareFileFacts(const std::string& path);
+// Reads the firmware file the program itself loads: the first entry ending in ".dat", in
+// catalog order, in the folder of the main bundle (platform/cf_bundle.h). Empty facts when
+// there is none, it is not a regular file, or its header cannot be read. Never blocks.
+FirmwareFacts ReadFirmwareFacts();
 
 // Parses a scenario. Fields a printer leaves out take their defaults, the product ID, the
 // data size and the new version from `facts`. An error names the field:

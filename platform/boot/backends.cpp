@@ -34,20 +34,6 @@ bool BundleIsFolder(const std::string& path) {
   return path.ends_with('/') && std::filesystem::is_directory(path, ec);
 }
 
-// The firmware facts the default scenario is made for: --firmware's file, or the one .dat
-// file the system would find.
-sim::FirmwareFacts FirmwareFacts(const Options& options) {
-  if (options.firmware) return sim::ReadFirmwareFileFacts(*options.firmware);
-  if (options.bundle) {
-    if (BundleIsFolder(*options.bundle))
-      return sim::ReadFirmwareFacts((std::filesystem::path(*options.bundle) / "flushutil").string());
-    return sim::ReadFirmwareFacts(*options.bundle);
-  }
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return sim::ReadFirmwareFacts(ec ? std::string() : exe.string());
-}
-
 bool Always(const Options&) { return true; }
 
 // clock
@@ -203,7 +189,7 @@ constexpr std::string_view kServices[] = {"clock", "transcript", "files", "machi
 
 Result<const sim::Scenario*> Setup::Scenario() {
   if (scenario_) return &*scenario_;
-  const sim::FirmwareFacts facts = FirmwareFacts(options_);
+  const sim::FirmwareFacts facts = sim::ReadFirmwareFacts();
   if (!options_.scenario) {
     scenario_ = sim::DefaultScenario(facts);
     return &*scenario_;

@@ -58,13 +58,13 @@ Outcome Exec(const std::string& folder, const std::vector<std::string>& args, co
   return o;
 }
 
+}  // namespace
+
 void WriteFirmware(const Firmware& f, const std::string& path) {
   std::string error;
   const auto bytes = mkrom::Build(f.Fields(), &error);
   if (!bytes || !mkrom::WriteFile(path, *bytes, &error)) ADD_FAILURE() << path << ": " << error;
 }
-
-}  // namespace
 
 mkrom::RomFields Firmware::Fields() const {
   mkrom::RomFields f;
@@ -157,10 +157,16 @@ Outcome RunProgram(const Invocation& how) {
   tmp.Write("flushutil", {0});
   WriteFirmware(how.firmware, tmp / "update.dat");
   if (how.replacement) WriteFirmware(*how.replacement, tmp / "other.dat.new");
+  if (how.prepare) how.prepare(tmp.path());
   std::vector<std::string> args{"--bundle", tmp / "flushutil", "--headless", "--virtual-clock",
                                 "--transcript", tmp / "run.jsonl"};
-  args.push_back(how.scenario.empty() ? "--simulate"
-                                      : "--simulate=" + std::string(E2E_SCENARIOS) + "/" + how.scenario);
+  if (!how.scenarioText.empty()) {
+    tmp.Write("scenario.json", std::vector<std::uint8_t>(how.scenarioText.begin(), how.scenarioText.end()));
+    args.push_back("--simulate=" + (tmp / "scenario.json"));
+  } else {
+    args.push_back(how.scenario.empty() ? "--simulate"
+                                        : "--simulate=" + std::string(E2E_SCENARIOS) + "/" + how.scenario);
+  }
   if (how.yes) args.push_back("--yes");
   if (!how.script.empty()) {
     const std::string text = how.script;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,12 +29,15 @@ struct Firmware {
 
 struct Invocation {
   std::string scenario;  // a file under tests/e2e/scenarios; empty: --simulate alone
+  std::string scenarioText;  // when given, written into the run's folder and used instead
   std::string script;    // the script's text; empty: no --script
   bool yes = true;
   Firmware firmware;
   // A second firmware file written into the run's folder as "other.dat.new", for a
   // script that puts it in place of "update.dat".
   std::optional<Firmware> replacement;
+  // Called with the run's folder before the program starts, to lay more files beside it.
+  std::function<void(const std::string& folder)> prepare;
 };
 
 // One USB event of the transcript, as a token: "D" device open, "I" interface open,
@@ -61,6 +65,9 @@ class Outcome {
   const json& Exit() const;  // the last event
   const json& Printer(std::size_t i) const { return Exit().at("printers").at(i); }
 };
+
+// Writes a firmware file made by the maker from `f` at `path`.
+void WriteFirmware(const Firmware& f, const std::string& path);
 
 // Runs the program in a fresh folder holding the firmware file (and the scenario and
 // script when given), with --headless --virtual-clock --transcript.

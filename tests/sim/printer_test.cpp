@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -234,6 +235,99 @@ TEST(Printer, SerialDescriptorIsUtf16LeastSignificantByteFirst) {
   config.serial = "AB12";
   sim::Printer p(config);
   EXPECT_EQ(p.SerialDescriptor(), (std::vector<UInt8>{10, 3, 'A', 0, 'B', 0, '1', 0, '2', 0}));
+}
+
+
+
+sim::PhasedFault Fault(sim::FaultKind kind, sim::Moment from, std::optional<sim::Moment> until = std::nullopt) {
+  sim::PhasedFault f;
+  f.kind = kind;
+  f.from = from;
+  f.until = until;
+  return f;
+}
+
+// Phased faults: each holds from its start moment until its end, and only then.
+TEST(PhasedFault, HoldsBetweenItsMomentsOnly) {
+  sim::PrinterConfig config;
+  config.status = "80";
+  config.firmwareBytes = 3 * 32768;
+  config.rewriteMs = 1000;
+  const auto busy = Fault(sim::FaultKind::Busy, {sim::Moment::Kind::DeviceIdReads, 1},
+                          sim::Moment{sim::Moment::Kind::DeviceIdReads, 2});
+  auto status = Fault(sim::FaultKind::Status, {sim::Moment::Kind::DataBytes, 32768},
+                      sim::Moment{sim::Moment::Kind::Rewrite, 0});
+  status.status = "A0";
+  auto control = Fault(sim::FaultKind::Control, {sim::Moment::Kind::Rewrite, 0});
+  control.requests = sim::ControlFault::DeviceId;
+  config.faults = {busy, status, control};
+  sim::Printer p(config);
+  const auto chunk = Data(32768, 3);
+
+  EXPECT_EQ(p.TryOpen(false), kIOReturnSuccess);  // before the first read
+  p.CountDeviceIdRead();
+  EXPECT_EQ(p.TryOpen(false), kIOReturnExclusiveAccess);
+  p.CountDeviceIdRead();
+  EXPECT_EQ(p.TryOpen(false), kIOReturnSuccess);  // after the second read
+
+  EXPECT_EQ(StatusIn(p), "80");
+  p.RefuseNextWrite();
+  p.Receive(chunk.data(), 32768, Micros(0), kSpeed, 30000);
+  EXPECT_EQ(StatusIn(p), "A0");
+  EXPECT_FALSE(p.Refuses(sim::ControlFault::DeviceId));
+  for (int i = 0; i < 2; ++i) {
+    p.RefuseNextWrite();
+    p.Receive(chunk.data(), 32768, Micros(0), kSpeed, 30000);
+  }
+  // The rewrite has started: the status fault has ended, the control fault begun.
+  EXPECT_EQ(StatusIn(p), "80");
+  EXPECT_TRUE(p.Refuses(sim::ControlFault::DeviceId));
+  EXPECT_FALSE(p.Refuses(sim::ControlFault::String));
+}
+
+TEST(PhasedFault, AnAbsenceThatEndsBringsThePrinterBackAsANewDevice) {
+  sim::PrinterConfig config;
+  config.faults = {Fault(sim::FaultKind::Absent, {sim::Moment::Kind::Ms, 1000}, sim::Moment{sim::Moment::Kind::Ms, 2000})};
+  sim::Printer p(config);
+  p.Advance(Ms(999));
+  EXPECT_TRUE(p.OnBus());
+  const auto before = p.generation();
+  p.Advance(Ms(1000));
+  EXPECT_FALSE(p.OnBus());
+  p.Advance(Ms(2000));
+  EXPECT_TRUE(p.OnBus());
+  EXPECT_NE(p.generation(), before);
+}
+
+TEST(PhasedFault, AnUnplugInsideAWriteKeepsExactlyTheBytesBeforeIt) {
+  sim::PrinterConfig config;
+  config.status = "80";
+  config.faults = {Fault(sim::FaultKind::Unplug, {sim::Moment::Kind::DataBytes, 40000})};
+  sim::Printer p(config);
+  const auto chunk = Data(32768, 4);
+  p.RefuseNextWrite();
+  EXPECT_EQ(p.Receive(chunk.data(), 32768, Micros(0), kSpeed, 30000).status, kIOReturnSuccess);
+  p.RefuseNextWrite();
+  const auto outcome = p.Receive(chunk.data(), 32768, Micros(0), kSpeed, 30000);
+  EXPECT_EQ(outcome.status, kIOReturnNoDevice);
+  EXPECT_EQ(p.received(), 40000u);
+  EXPECT_FALSE(p.OnBus());
+}
+
+TEST(PhasedFault, WritesMeetTheFaultOnlyInTheNamedMode) {
+  sim::PrinterConfig config;
+  auto refuse = Fault(sim::FaultKind::Write, {});
+  refuse.inMode = "80";
+  refuse.write = sim::WriteFaultKind::Refuse;
+  config.faults = {refuse};
+  sim::Printer p(config);
+  EXPECT_FALSE(p.RefuseNextWrite());  // normal mode: the command blocks go through
+  p.Receive(sim::CommandBlock1().data(), 83, Micros(0), kSpeed, 30000);
+  EXPECT_FALSE(p.RefuseNextWrite());
+  p.Receive(sim::CommandBlock2().data(), 35, Micros(0), kSpeed, 30000);
+  p.Advance(Ms(6000));
+  EXPECT_EQ(p.status(), "80");
+  EXPECT_TRUE(p.RefuseNextWrite());
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The scenario file: defaults, the firmware file's facts, and errors that name the field.
 #include "sim/scenario.h"
 
+#include "platform/cf_bundle.h"
+
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -34,6 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
     ParseScenario, ScenarioError,
     ::testing::Values(
         ErrorCase{"BadJson", R"({"printers":[)", "not valid JSON"},
+        // Found by the scenario fuzzer: the parser once let this one escape as an abort.
+        ErrorCase{"NumberTooLargeForAnyType", R"({"printers":[{"modeShiftMs":1e99999}]})", "not valid JSON"},
         ErrorCase{"NotAnObject", "[]", "scenario: expected an object"},
         ErrorCase{"UnknownTopField", R"({"printer":[]})", "printer: unknown field"},
         ErrorCase{"UnknownPrinterField", R"({"printers":[{"serial":"A","colour":1}]})", "printers[0].colour: unknown field"},
@@ -50,7 +55,49 @@ INSTANTIATE_TEST_SUITE_P(
                   "printers[0].interfaces[0].alternates[0].endpoints[0].type: expected one of"},
         ErrorCase{"NoSettings", R"({"printers":[{"interfaces":[{"number":0}]}]})", "printers[0].interfaces[0].alternates: expected at least one"},
         ErrorCase{"LinkSpeedZero", R"({"link":{"bytesPerSecond":0}})", "link.bytesPerSecond: expected a number from 1"},
-        ErrorCase{"PrintersNotAList", R"({"printers":{}})", "printers: expected a list"}));
+        ErrorCase{"PrintersNotAList", R"({"printers":{}})", "printers: expected a list"},
+        ErrorCase{"FaultWithoutItsKind", R"({"printers":[{"faults":[{"from":{"afterMs":1}}]}]})", "printers[0].faults[0].kind: missing"},
+        ErrorCase{"FaultUnknownKind", R"({"printers":[{"faults":[{"kind":"fire"}]}]})", "printers[0].faults[0].kind: expected one of"},
+        ErrorCase{"MomentWithTwoKeys", R"({"printers":[{"faults":[{"kind":"busy","from":{"afterMs":1,"at":"rewrite"}}]}]})",
+                  "printers[0].faults[0].from: expected one of afterDeviceIdReads"},
+        ErrorCase{"MomentUnknownEvent", R"({"printers":[{"faults":[{"kind":"busy","until":{"at":"noon"}}]}]})",
+                  "printers[0].faults[0].until.at: expected one of"},
+        ErrorCase{"AnotherKindsField", R"({"printers":[{"faults":[{"kind":"busy","status":"90"}]}]})",
+                  "printers[0].faults[0].status: not a field of this kind"},
+        ErrorCase{"StatusFaultWithoutStatus", R"({"printers":[{"faults":[{"kind":"status"}]}]})",
+                  "printers[0].faults[0].status: missing"},
+        ErrorCase{"AbsentInAMode", R"({"printers":[{"faults":[{"kind":"absent","inMode":"80"}]}]})",
+                  "printers[0].faults[0].inMode"}));
+
+// Every example of docs/scenario.md parses.
+TEST(ParseScenario, AcceptsEveryExampleOfTheDocumentation) {
+  std::ifstream doc(std::string(FLUSHUTIL_SOURCE_DIR) + "/docs/scenario.md");
+  ASSERT_TRUE(doc);
+  std::string line, example;
+  bool inside = false;
+  int parsed = 0;
+  while (std::getline(doc, line)) {
+    if (line == "```json") {
+      inside = true;
+      example.clear();
+      continue;
+    }
+    if (!inside) continue;
+    if (line == "```" || (line.rfind("{", 0) == 0 && !example.empty())) {
+      // A fence or a new example at the start of a line ends the one before.
+      auto result = sim::ParseScenario(example, kFacts);
+      EXPECT_TRUE(result) << example << "\n" << (result ? "" : result.error());
+      ++parsed;
+      example.clear();
+      if (line == "```") {
+        inside = false;
+        continue;
+      }
+    }
+    example += line + "\n";
+  }
+  EXPECT_GT(parsed, 0);
+}
 
 TEST(ParseScenario, FillsDefaultsFromTheFirmwareFileAndAcceptsTheSystemObject) {
   auto parsed = sim::ParseScenario(
@@ -102,6 +149,7 @@ class FirmwareFacts : public ::testing::Test {
   void SetUp() override {
     dir_ = std::filesystem::path(::testing::TempDir()) / ("facts_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
+    Write("flushutil", {0});  // the bundle itself: the folder that holds it is searched
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   void Write(const std::string& name, const std::vector<unsigned char>& bytes) {
@@ -111,21 +159,37 @@ class FirmwareFacts : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
-TEST_F(FirmwareFacts, ReadsProductSizeAndVersionFromTheOneDatBesideTheBundle) {
+TEST_F(FirmwareFacts, ReadsProductSizeAndVersionFromTheDatBesideTheBundle) {
   Write("printer.dat", Header(0x00010107));
-  const auto facts = sim::ReadFirmwareFacts(Bundle());
+  ASSERT_TRUE(plat::files::SetBundlePath(Bundle()));
+  const auto facts = sim::ReadFirmwareFacts();
   EXPECT_EQ(facts.product, std::optional<UInt16>(0x0107));
   EXPECT_EQ(facts.dataSize, std::optional<std::uint64_t>(126976));
   EXPECT_EQ(facts.version, "1.20");
 }
 
-TEST_F(FirmwareFacts, NoneWithTwoDatFilesOrABadHeader) {
+TEST_F(FirmwareFacts, FollowsTheFirstInCatalogOrderAsTheLoaderDoes) {
+  // Byte order: "B.dat" lists before "a.dat"; "c.DAT" and "d.dat.new" never match.
+  Write("a.dat", Header(0x0222));
+  Write("B.dat", Header(0x0111));
+  Write("0.DAT", Header(0x0333));
+  ASSERT_TRUE(plat::files::SetBundlePath(Bundle()));
+  EXPECT_EQ(sim::ReadFirmwareFacts().product, std::optional<UInt16>(0x0111));
   auto bad = Header(0x0107);
   bad[0] = 0;
-  Write("a.dat", bad);
-  EXPECT_FALSE(sim::ReadFirmwareFacts(Bundle()).product);
-  Write("b.dat", Header(0x0107));
-  EXPECT_FALSE(sim::ReadFirmwareFacts(Bundle()).product);
+  Write("A.dat", bad);  // now first, and unreadable: no facts, as the loader refuses it
+  EXPECT_FALSE(sim::ReadFirmwareFacts().product);
+}
+
+TEST_F(FirmwareFacts, AFifoOrAFolderNamedDatGivesNoFactsAndNeverBlocks) {
+  // No writer ever opens the FIFO: a blocking open would hang this test.
+  ASSERT_EQ(::mkfifo((dir_ / "x.dat").c_str(), 0600), 0);
+  Write("y.dat", Header(0x0107));
+  ASSERT_TRUE(plat::files::SetBundlePath(Bundle()));
+  EXPECT_FALSE(sim::ReadFirmwareFacts().product);
+  std::filesystem::remove(dir_ / "x.dat");
+  std::filesystem::create_directory(dir_ / "x.dat");
+  EXPECT_FALSE(sim::ReadFirmwareFacts().product);
 }
 
 }  // namespace

@@ -110,8 +110,11 @@ class SimHostImpl final : public SimHost {
     auto& p = *printers_[open->index];
     std::optional<std::vector<UInt8>> reply;
     if (setup.bmRequestType == 0xA1 && setup.bRequest == 0) {
-      if (p.Refuses(sim::ControlFault::DeviceId)) return kIOUSBPipeStalled;
+      // Each request counts as a read, answered or not, once the printer has decided on it.
+      const bool refused = p.Refuses(sim::ControlFault::DeviceId);
       reply = p.DeviceIdReply();
+      p.CountDeviceIdRead();
+      if (refused) return kIOUSBPipeStalled;
       if (!reply) {
         // Busy rewriting its flash: the request goes unanswered until it times out.
         clock::SleepFor(Ms(timeoutMs ? timeoutMs : 5000));

@@ -1,0 +1,32 @@
+// The printer link as the fuzz targets drive it: one simulated printer, on the virtual
+// clock, whose replies come from the fuzzer's bytes.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/clock/clock.h"
+#include "platform/usb/host.h"
+#include "platform/usb/sim/sim_host.h"
+#include "sim/scenario.h"
+
+namespace fuzz {
+
+inline void Require(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "fuzz: %s\n", what);
+    std::abort();
+  }
+}
+
+// Puts one printer on the bus (with the firmware file's product 0x0107), on a fresh
+// virtual clock.
+inline void UsePrinter(sim::PrinterConfig printer) {
+  plat::clock::Use(plat::clock::MakeVirtualClock());
+  sim::Scenario scenario;
+  printer.product = 0x0107;
+  scenario.printers.push_back(std::move(printer));
+  plat::usb::UseHost(plat::usb::MakeSimHost(std::move(scenario)));
+}
+
+}  // namespace fuzz
