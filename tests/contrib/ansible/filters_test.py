@@ -6,6 +6,7 @@ import os
 import sys
 import unittest
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(sys.argv.pop(1), 'roles', 'flushutil', 'filter_plugins'))
 import flushutil as f  # noqa: E402
 

@@ -113,7 +113,8 @@ def main():
                ANSIBLE_LOCAL_TEMP=os.path.join(work, 'tmp'),
                ANSIBLE_REMOTE_TEMP=os.path.join(work, 'remote-tmp'),
                ANSIBLE_ROLES_PATH=os.path.join(os.path.abspath(args.ansible), 'roles'),
-               ANSIBLE_STDOUT_CALLBACK='default', ANSIBLE_PIPELINING='True', ANSIBLE_LOAD_CALLBACK_PLUGINS='False')
+               ANSIBLE_STDOUT_CALLBACK='default', ANSIBLE_LOAD_CALLBACK_PLUGINS='False',
+               ANSIBLE_PIPELINING='True', PYTHONDONTWRITEBYTECODE='1')
 
     def play(name, *extra):
         started = time.monotonic()
