@@ -52,11 +52,12 @@ class Outcome(unittest.TestCase):
             (run(3, dict(base, status=3, outcome='skipped', printerVersion='1.10')),
              'skipped', '1.10', '1.10', False, []),
             (run(1, dict(base, status=1, outcome='failed', updateMode=True, alert=stop),
-                 'status: x\nflushutil: The printer stopped.\nflushutil: LIBUSB_ERROR_NO_DEVICE\n'),
+                 'status: x\nflushutil: The printer stopped.\nflushutil: cause: no device\n'
+                 'flushutil: next step: run flushutil again\n'),
              'failed', '1.00', '1.00', True,
-             ['AB12: The printer stopped.', 'LIBUSB_ERROR_NO_DEVICE', 'update mode']),
+             ['AB12: The printer stopped. Cause: no device. Next step:', 'update mode']),
             (run(1, dict(base, status=1, outcome='failed', alert=stop)),
-             'failed', '1.00', '1.00', False, ['The printer stopped.', 'was not changed']),
+             'failed', '1.00', '1.00', False, ['AB12: The printer stopped. Next step:', 'was not changed']),
             (run(0, dict(base, status=0, outcome='quit')), 'quit', '1.00', '1.00', False,
              ['quit']),
             (run(2, None, 'flushutil: --serial: unknown option\n'), 'failed', '1.00', '1.00',
@@ -71,6 +72,7 @@ class Outcome(unittest.TestCase):
                 self.assertEqual(row['transcript'], 'AB12.jsonl')
                 for part in message:
                     self.assertIn(part, row['message'])
+                self.assertLessEqual(row['message'].lower().count('next step'), 1)
                 if not message:
                     self.assertEqual(row['message'], '')
 

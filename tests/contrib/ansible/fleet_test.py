@@ -179,7 +179,7 @@ def main():
                   if e.get('event') == 'alert' and e.get('type') == 'stop']
     alert_text = ' '.join(alerts[-1]['text'].split()) if alerts else None
     message = rows.get(('C', 'C-1'), {}).get('message', '')
-    check(alert_text and alert_text in message and 'next step' in message,
+    check(alert_text and alert_text in message and 'next step' in message.lower(),
           f'C-1 message holds the alert "{alert_text}" and the next step: {message}')
     check(alert_text and alert_text in run.stdout and 'update mode' in run.stdout,
           'the failure message in the run output names the alert and update mode')

@@ -73,6 +73,11 @@ def _last_json(stdout):
     return None
 
 
+def _sentence(text):
+    text = text[:1].upper() + text[1:]
+    return text if text.endswith(('.', '!', '?')) else text + '.'
+
+
 def flushutil_outcome(result):
     """The row of one update run: a registered loop result of the update command."""
     printer = result.get('item') or {}
@@ -95,14 +100,17 @@ def flushutil_outcome(result):
     if outcome == 'failed':
         alert = out.get('alert') or {}
         text = ' '.join(str(alert.get('text') or 'a stop alert').split())
+        # flushutil's own stderr lines after the alert: the cause; its next step is given
+        # below in the playbook's terms.
         causes = [l[len('flushutil: '):] for l in stderr
-                  if l.startswith('flushutil: ') and ' '.join(l.split()) != 'flushutil: ' + text]
+                  if l.startswith('flushutil: ') and ' '.join(l.split()) != 'flushutil: ' + text
+                  and not l[len('flushutil: '):].lower().startswith('next step')]
         if row['update_mode']:
-            step = ('the printer may be waiting in update mode: run the playbook again on '
-                    'this host to finish the update')
+            step = ('Next step: the printer may be waiting in update mode; run the playbook '
+                    'again on this host, and flushutil finishes the update')
         else:
-            step = 'the printer was not changed: remove the cause and run the playbook again'
-        row['message'] = '; '.join([f'{serial}: {text}'] + causes + [f'next step: {step}'])
+            step = 'Next step: the printer was not changed; remove the cause and run the playbook again'
+        row['message'] = ' '.join(_sentence(p) for p in [f'{serial}: {text}'] + causes + [step])
     elif outcome == 'quit':
         row['message'] = (f'{serial}: flushutil quit before the update was confirmed '
                           '(another copy may be running); run the playbook again')
