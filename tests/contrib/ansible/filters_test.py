@@ -32,6 +32,10 @@ class Prediction(unittest.TestCase):
             ('2', '1.99', False, False, True),
             ('1.0b', '1.0a', False, False, True),     # not all numbers: byte by byte
             ('1.0A', '1.0a', False, False, False),
+            ('2.x', '10.x', False, False, False),     # part by part: 2 < 10
+            ('1.10', '1.9a', False, False, False),    # '10' against '9a' as bytes
+            ('1.10.0', '1.10', False, False, True),   # more parts, the rest equal
+            ('1.010', '1.10', False, False, False),   # equal numbers
         ]
         for file_v, printer_v, reinstall, older, want in cases:
             with self.subTest(file=file_v, printer=printer_v, reinstall=reinstall, older=older):

@@ -6,21 +6,24 @@ import json
 import re
 
 
-def _numbers(version):
-    parts = str(version).split('.')
-    if all(p.isdigit() and p.isascii() for p in parts):
-        return [int(p) for p in parts]
-    return None
+def _compare_part(a, b):
+    if a.isdigit() and b.isdigit() and a.isascii() and b.isascii():
+        x, y = int(a), int(b)
+    else:
+        x, y = a.encode('latin-1', 'replace'), b.encode('latin-1', 'replace')
+    return (x > y) - (x < y)
 
 
 def flushutil_version_cmp(a, b):
-    """-1, 0 or 1 as version a is older than, equal to or newer than version b."""
-    na, nb = _numbers(a), _numbers(b)
-    if na is not None and nb is not None:
-        x, y = na, nb
-    else:
-        x, y = str(a).encode('latin-1', 'replace'), str(b).encode('latin-1', 'replace')
-    return (x > y) - (x < y)
+    """flushutil's version rule: -1, 0 or 1 as version a is older than, equal to or newer
+    than b. Dot-separated parts, each pair compared as numbers when both are decimal
+    digits, otherwise byte by byte; with the other parts equal, fewer parts is older."""
+    pa, pb = str(a).split('.'), str(b).split('.')
+    for x, y in zip(pa, pb):
+        c = _compare_part(x, y)
+        if c:
+            return c
+    return (len(pa) > len(pb)) - (len(pa) < len(pb))
 
 
 def flushutil_file_name(serial):
