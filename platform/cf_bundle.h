@@ -3,6 +3,7 @@
 // the firmware file is looked for in the folder that holds it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/corefoundation.h"
@@ -36,10 +37,22 @@ namespace plat::files {
 // False, and the bundle unchanged, when it cannot be used as a path at all (empty, or
 // the current folder is unknown for a relative path).
 bool SetBundlePath(const std::string& path);
+// Takes `folder` as the folder that holds the bundle: the firmware file is searched there
+// (--bundle FOLDER/).
+bool SetBundleFolder(const std::string& folder);
 // Takes the running executable (the link /proc/self/exe resolved) as the main bundle:
 // the default until --bundle names another.
 void UseRunningExecutable();
 // The main bundle's path; empty when none is known.
 std::string BundlePath();
+// With --firmware: the bundle lies in FILE's folder, and that folder's catalog lists FILE
+// alone, so the system finds FILE whatever else lies beside it. False for a path that
+// cannot be used.
+bool ShowFirmwareFile(const std::string& file);
+// Whether `path` is the bundle taken as a name inside a folder (--bundle FOLDER, or
+// --firmware): it need not exist, only its folder is used.
+bool IsBundleInFolder(const std::string& path);
+// The one entry that `folder`'s catalog lists (with --firmware), or nothing: all of them.
+std::optional<std::string> OnlyEntryOf(const std::string& folder);
 
 }  // namespace plat::files

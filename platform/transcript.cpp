@@ -71,6 +71,12 @@ void AddExitField(std::string name, std::function<nlohmann::json()> value) {
   state().exitFields.emplace_back(std::move(name), std::move(value));
 }
 
+nlohmann::json ExitFieldValues() {
+  nlohmann::json fields = nlohmann::json::object();
+  for (auto& [name, value] : state().exitFields) fields[name] = value();
+  return fields;
+}
+
 void WriteExit(int status) {
   nlohmann::json fields = nlohmann::json::object();
   fields["status"] = status;

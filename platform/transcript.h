@@ -30,6 +30,8 @@ std::string LatinPascal(const unsigned char* pascal);
 // Services that have something to say in the final "exit" event register it here (the
 // simulated printers report their end state as "printers").
 void AddExitField(std::string name, std::function<nlohmann::json()> value);
+// The registered fields' values now, as one object.
+nlohmann::json ExitFieldValues();
 // Writes {"event":"exit","status":S, ...registered fields} and closes the transcript.
 void WriteExit(int status);
 

@@ -241,7 +241,12 @@ FirmwareFacts ReadFirmwareFacts(const std::string& bundlePath) {
     if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".dat") == 0) found.push_back(it->path());
   }
   if (found.size() != 1) return facts;
-  std::ifstream in(found.front(), std::ios::binary);
+  return ReadFirmwareFileFacts(found.front().string());
+}
+
+FirmwareFacts ReadFirmwareFileFacts(const std::string& path) {
+  FirmwareFacts facts;
+  std::ifstream in(path, std::ios::binary);
   std::vector<unsigned char> head(16);
   if (!in.read(reinterpret_cast<char*>(head.data()), 16)) return facts;
   auto word = [](const unsigned char* p) {

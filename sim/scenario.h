@@ -32,6 +32,8 @@ struct FirmwareFacts {
 // Reads the one ".dat" entry in the folder that holds `bundlePath`; empty facts when there
 // is not exactly one or its header cannot be read.
 FirmwareFacts ReadFirmwareFacts(const std::string& bundlePath);
+// The facts of one firmware file; empty when its header cannot be read.
+FirmwareFacts ReadFirmwareFileFacts(const std::string& path);
 
 // Parses a scenario. Fields a printer leaves out take their defaults, the product ID, the
 // data size and the new version from `facts`. An error names the field:

@@ -1,7 +1,11 @@
 #include "unattended/unattended.h"
 
+#include "platform/run_end.h"
 #include "platform/ui/ui.h"
+#include "unattended/end_state.h"
 #include "ui/dialog_items.h"
+
+#include <string>
 
 namespace flushutil::unattended {
 namespace {
@@ -23,6 +27,11 @@ bool Pressable(WindowRef w, int item) {
 
 }  // namespace
 
+bool Confirms(const Policy& policy, std::string_view printerVersion, std::string_view fileVersion) {
+  const int c = CompareVersions(fileVersion, printerVersion);
+  return c > 0 || (c == 0 && policy.allowReinstall) || (c < 0 && policy.allowOlder);
+}
+
 std::span<const plat::ui::DialogUser::Printed> User::PrintedItems() const {
   return kPrinted;
 }
@@ -39,7 +48,16 @@ int User::NextPress(WindowRef w) {
     started_ = true;
     return ui::kItemStart;
   }
-  if (Pressable(w, ui::kItemUpdate)) return ui::kItemUpdate;
+  if (Pressable(w, ui::kItemUpdate) && !declined_) {
+    // Without both versions shown there is nothing to compare: confirm, as before.
+    const std::string printer = plat::ui::Item(w, ui::kItemCurrentVersion).text;
+    const std::string file = plat::ui::Item(w, ui::kItemNewVersion).text;
+    if (printer.empty() || file.empty() || Confirms(policy_, printer, file)) return ui::kItemUpdate;
+    // Nothing to do: back to READY as a person would, then quit; nothing is sent.
+    declined_ = true;
+    plat::run_end::NoteSkipped();
+    return ui::kItemStart;
+  }
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "platform/ui/dialog_user.h"
 
@@ -14,8 +15,14 @@ namespace flushutil::unattended {
 // What the unattended user is allowed to do. New choices (such as when to decline an
 // update) are fields here and rules in User::NextPress.
 struct Policy {
-  bool confirm = false;  // --yes: start the update and confirm it when asked
+  bool confirm = false;         // --yes: start the update and confirm it when asked...
+  bool allowReinstall = false;  // ...also when the file's version is the printer's
+  bool allowOlder = false;      // ...also when the file's version is older
 };
+
+// Whether the policy confirms an update from `printerVersion` to `fileVersion`: a newer
+// file always; an equal or older one only when allowed (CompareVersions, end_state.h).
+bool Confirms(const Policy& policy, std::string_view printerVersion, std::string_view fileVersion);
 
 class User final : public plat::ui::DialogUser {
  public:
@@ -28,6 +35,7 @@ class User final : public plat::ui::DialogUser {
  private:
   Policy policy_;
   bool started_ = false;  // Start is pressed once: after a failure the run ends at rest
+  bool declined_ = false;  // the policy declined the update: Back once, then quit
 };
 
 }  // namespace flushutil::unattended

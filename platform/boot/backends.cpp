@@ -10,10 +10,12 @@
 #include "platform/navigation.h"
 #include "platform/process.h"
 #include "platform/process/sim/sim_machine.h"
+#include "platform/run_end.h"
 #include "platform/transcript.h"
 #include "platform/ui/headless/headless.h"
 #include "platform/ui/terminal/terminal.h"
 #include "platform/ui/ui.h"
+#include "platform/usb/filter.h"
 #include "platform/usb/host.h"
 #include "platform/usb/libusb/libusb_host.h"
 #include "platform/usb/sim/sim_host.h"
@@ -22,11 +24,25 @@
 namespace plat::boot {
 namespace {
 
-std::string BundlePath(const Options& options) {
-  if (options.bundle) return *options.bundle;
+// --bundle FOLDER/ (a folder, named with its trailing "/"): the firmware file is searched
+// in the folder itself; any other path is the program, searched beside.
+bool BundleIsFolder(const std::string& path) {
+  std::error_code ec;
+  return path.ends_with('/') && std::filesystem::is_directory(path, ec);
+}
+
+// The firmware facts the default scenario is made for: --firmware's file, or the one .dat
+// file the system would find.
+sim::FirmwareFacts FirmwareFacts(const Options& options) {
+  if (options.firmware) return sim::ReadFirmwareFileFacts(*options.firmware);
+  if (options.bundle) {
+    if (BundleIsFolder(*options.bundle))
+      return sim::ReadFirmwareFacts((std::filesystem::path(*options.bundle) / "flushutil").string());
+    return sim::ReadFirmwareFacts(*options.bundle);
+  }
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.string();
+  return sim::ReadFirmwareFacts(ec ? std::string() : exe.string());
 }
 
 bool Always(const Options&) { return true; }
@@ -64,8 +80,11 @@ Result<void> StartPosixFiles(Setup& setup) {
     return choice->path;
   });
   const auto& bundle = setup.options().bundle;
-  if (bundle && !files::SetBundlePath(*bundle))
+  if (bundle && !(BundleIsFolder(*bundle) ? files::SetBundleFolder(*bundle) : files::SetBundlePath(*bundle)))
     return Failure{"--bundle: \"" + *bundle + "\" cannot be used as a path"};
+  const auto& firmware = setup.options().firmware;
+  if (firmware && !files::ShowFirmwareFile(*firmware))
+    return Failure{"--firmware: \"" + *firmware + "\" cannot be used as a path"};
   return {};
 }
 
@@ -85,24 +104,34 @@ Result<void> StartRealMachine(Setup&) {
 
 // usb
 
+// Every host is installed behind the filter of --serial and --device.
+usb::Host* UseFiltered(std::unique_ptr<usb::Host> host, const Options& options) {
+  usb::Filter filter{options.serial, std::nullopt};
+  if (options.device) filter.device = ParseDeviceAddress(*options.device);
+  auto filtered = usb::MakeFilteredHost(std::move(host), std::move(filter));
+  usb::Host* installed = filtered.get();
+  usb::UseHost(std::move(filtered));
+  return installed;
+}
+
 Result<void> StartSimulatedUsb(Setup& setup) {
   auto scenario = setup.Scenario();
   if (!scenario) return Failure{scenario.error()};
   auto host = usb::MakeSimHost(**scenario);
   usb::SimHost* sim = host.get();
-  usb::UseHost(std::move(host));
+  usb::Host* installed = UseFiltered(std::move(host), setup.options());
   // Asked at the exit; a host replaced since (only tests do that) has no report.
-  transcript::AddExitField("printers", [sim]() -> nlohmann::json {
-    if (usb::CurrentHost() != sim) return nlohmann::json::array();
+  transcript::AddExitField("printers", [sim, installed]() -> nlohmann::json {
+    if (usb::CurrentHost() != installed) return nlohmann::json::array();
     return sim->Report();
   });
   return {};
 }
 
-Result<void> StartLibusb(Setup&) {
+Result<void> StartLibusb(Setup& setup) {
   auto host = usb::MakeLibusbHost();
   if (!host) return Failure{host.error()};
-  usb::UseHost(std::move(*host));
+  UseFiltered(std::move(*host), setup.options());
   return {};
 }
 
@@ -110,8 +139,12 @@ Result<void> StartLibusb(Setup&) {
 
 Result<void> StartHeadless(Setup& setup) {
   ui::headless::Config config;
-  config.user = std::make_shared<flushutil::unattended::User>(
-      flushutil::unattended::Policy{.confirm = setup.options().yes});
+  const Options& o = setup.options();
+  config.user = std::make_shared<flushutil::unattended::User>(flushutil::unattended::Policy{
+      .confirm = o.yes, .allowReinstall = o.allowReinstall, .allowOlder = o.allowOlder});
+  // With --json, stdout carries the one JSON object at the end; the lines go to stderr.
+  if (o.json) config.print = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+  run_end::CatchSignals();
   if (setup.options().script) {
     auto script = ui::headless::LoadScript(*setup.options().script);
     if (!script) return Failure{script.error()};
@@ -151,7 +184,7 @@ constexpr std::string_view kServices[] = {"clock", "transcript", "files", "machi
 
 Result<const sim::Scenario*> Setup::Scenario() {
   if (scenario_) return &*scenario_;
-  const sim::FirmwareFacts facts = sim::ReadFirmwareFacts(BundlePath(options_));
+  const sim::FirmwareFacts facts = FirmwareFacts(options_);
   if (!options_.scenario) {
     scenario_ = sim::DefaultScenario(facts);
     return &*scenario_;

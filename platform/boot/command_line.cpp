@@ -10,6 +10,9 @@ std::optional<std::string>* ValueSlot(std::string_view name, Options& o) {
   if (name == "--bundle") return &o.bundle;
   if (name == "--script") return &o.script;
   if (name == "--transcript") return &o.transcript;
+  if (name == "--serial") return &o.serial;
+  if (name == "--device") return &o.device;
+  if (name == "--firmware") return &o.firmware;
   return nullptr;
 }
 
@@ -19,6 +22,10 @@ bool* FlagSlot(std::string_view name, CommandLine& c) {
   if (name == "--yes") return &c.options.yes;
   if (name == "--virtual-clock") return &c.options.virtualClock;
   if (name == "--list") return &c.options.list;
+  if (name == "--info") return &c.options.info;
+  if (name == "--json") return &c.options.json;
+  if (name == "--allow-reinstall") return &c.options.allowReinstall;
+  if (name == "--allow-older") return &c.options.allowOlder;
   if (name == "--help" || name == "-h") return &c.help;
   if (name == "--version") return &c.version;
   return nullptr;
@@ -37,9 +44,45 @@ constexpr Rule kRules[] = {
     // --list shows no dialog.
     {[](const Options& o) { return o.headless || o.list || (!o.yes && !o.script); },
      "--yes and --script need --headless"},
+    {[](const Options& o) { return !o.info || !o.list; }, "--info and --list exclude each other"},
+    {[](const Options& o) { return !o.json || o.list || o.info || o.headless; },
+     "--json needs --list, --info or --headless"},
+    {[](const Options& o) { return !(o.allowReinstall || o.allowOlder) || o.yes; },
+     "--allow-reinstall and --allow-older need --yes"},
+    {[](const Options& o) { return !o.firmware || !o.bundle; },
+     "--firmware and --bundle exclude each other"},
+    {[](const Options& o) { return !o.firmware || o.firmware->ends_with(".dat"); },
+     "--firmware: the firmware file's name must end in \".dat\""},
+    {[](const Options& o) { return !o.device || ParseDeviceAddress(*o.device).has_value(); },
+     "--device: expected BUS:ADDR, two decimal numbers as --list prints them (001:005)"},
 };
 
 }  // namespace
+}  // namespace plat::boot
+
+namespace plat {
+
+std::optional<DeviceAddress> ParseDeviceAddress(std::string_view text) {
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  auto number = [](std::string_view digits) -> std::optional<unsigned> {
+    if (digits.empty() || digits.size() > 3) return std::nullopt;
+    unsigned n = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      n = n * 10 + unsigned(c - '0');
+    }
+    if (n > 255) return std::nullopt;
+    return n;
+  };
+  const auto bus = number(text.substr(0, colon)), address = number(text.substr(colon + 1));
+  if (!bus || !address) return std::nullopt;
+  return DeviceAddress{*bus, *address};
+}
+
+}  // namespace plat
+
+namespace plat::boot {
 
 Result<CommandLine> ParseCommandLine(std::span<const std::string_view> args) {
   CommandLine c;
@@ -102,11 +145,21 @@ std::string UsageText() {
       "  --transcript FILE      write what the user sees and what crosses the USB link\n"
       "                         to FILE as JSON lines\n"
       "  --list                 list the matching printers\n"
+      "  --serial SERIAL        only the printer with this USB serial number is seen\n"
+      "  --device BUS:ADDR      only the device at this place on the bus (as --list\n"
+      "                         prints it, e.g. 001:005) is seen\n"
+      "  --firmware FILE        FILE (a name ending in .dat) is the firmware file\n"
+      "  --info                 print the firmware file's facts and exit\n"
+      "  --json                 --list and --info print JSON; an update run prints its\n"
+      "                         lines on stderr and one JSON object on stdout\n"
+      "  --allow-reinstall      with --yes, also install the printer's own version\n"
+      "  --allow-older          with --yes, also install an older version\n"
       "  --help                 show this text\n"
       "  --version              show the version\n"
       "\n"
       "Exit status: 0 no stop alert was shown; 1 a stop alert was shown; 2 the command\n"
-      "line, the scenario or the script cannot be used (nothing was sent to a printer).\n";
+      "line, the scenario or the script cannot be used (nothing was sent to a printer);\n"
+      "3 with --yes, nothing to do: the printer runs the file's version or a newer one.\n";
 }
 
 }  // namespace plat::boot

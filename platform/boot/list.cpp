@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/boot/firmware_info.h"
 #include "platform/iokit.h"
+#include "platform/usb/filter.h"
 #include "usb/vendor.h"
 #include "usb/usb_internal.h"
 
@@ -14,8 +16,6 @@ namespace {
 constexpr UInt32 kTimeoutMs = 2000;
 // The USB printer class: the interface that answers GET_DEVICE_ID.
 constexpr UInt8 kPrinterClass = 7;
-// US English, the language of string descriptors that printers ship.
-constexpr UInt16 kLanguage = 0x0409;
 
 const char* Problem(IOReturn status) {
   switch (status) {
@@ -24,22 +24,6 @@ const char* Problem(IOReturn status) {
     case kIOReturnNoDevice: return "left the bus";
     default: return "does not answer";
   }
-}
-
-std::string ReadSerial(Host& host, Handle handle, UInt8 index) {
-  if (index == 0) return {};
-  std::array<UInt8, 256> d{};
-  UInt32 got = 0;
-  const Setup setup{0x80, 6, UInt16(0x0300 | index), kLanguage, UInt16(d.size() - 1)};
-  if (host.Control(handle, setup, d.data(), &got, kTimeoutMs) != kIOReturnSuccess || got < 2) return {};
-  const std::size_t length = std::min<std::size_t>(std::min<std::size_t>(d[0], got), d.size());
-  std::string out;
-  // UTF-16 code units, least significant byte first; only ASCII is shown as it is.
-  for (std::size_t i = 2; i + 1 < length; i += 2) {
-    const unsigned unit = d[i] | (unsigned(d[i + 1]) << 8);
-    out.push_back(unit >= 0x20 && unit < 0x7F ? char(unit) : '?');
-  }
-  return out;
 }
 
 // The device ID's text as the system takes it (at most 230 characters), as a Pascal string;
@@ -91,7 +75,7 @@ std::vector<ListedPrinter> ListPrinters(Host& host) {
       out.push_back(std::move(p));
       continue;
     }
-    p.serial = ReadSerial(host, handle, info.serialIndex);
+    p.serial = ReadSerialNumber(host, handle, info.serialIndex);
     Str255 id, ver = {0}, sta = {0}, des = {0}, mdl = {0};
     ReadDeviceId(host, handle, info, id);
     host.Close(handle);
@@ -109,7 +93,32 @@ std::vector<ListedPrinter> ListPrinters(Host& host) {
   return out;
 }
 
-int WritePrinterList(const std::vector<ListedPrinter>& printers, std::FILE* out) {
+std::string DeviceName(const ListedPrinter& p) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%03u:%03u", unsigned(p.bus), unsigned(p.address));
+  return name;
+}
+
+int WritePrinterList(const std::vector<ListedPrinter>& printers, const ListedFirmware* firmware,
+                     bool json, std::FILE* out) {
+  if (json) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const ListedPrinter& p : printers) {
+      nlohmann::json entry = {{"device", DeviceName(p)}, {"bus", p.bus},       {"address", p.address},
+                              {"product", p.product},    {"serial", p.serial}, {"model", p.model},
+                              {"version", p.version},    {"status", p.status},
+                              {"matches", firmware && p.product == firmware->productId},
+                              {"versionDiffers", firmware && p.version != firmware->version}};
+      if (!p.problem.empty()) entry["problem"] = p.problem;
+      list.push_back(std::move(entry));
+    }
+    nlohmann::json fw = nullptr;
+    if (firmware)
+      fw = {{"file", firmware->file}, {"version", firmware->version}, {"productId", firmware->productId}};
+    const nlohmann::json doc = {{"firmware", fw}, {"printers", list}};
+    std::fprintf(out, "%s\n", plat::boot::DumpJson(doc).c_str());
+    return 0;
+  }
   const unsigned vendor = kPrinterVendorID;
   if (printers.empty()) std::fprintf(out, "No printer of vendor 0x%04x found.\n", vendor);
   for (const ListedPrinter& p : printers) {
@@ -120,6 +129,11 @@ int WritePrinterList(const std::vector<ListedPrinter>& printers, std::FILE* out)
       std::fprintf(out, " model=\"%s\" version=\"%s\" status=\"%s\"", Printable(p.model).c_str(),
                    Printable(p.version).c_str(), Printable(p.status).c_str());
     if (!p.problem.empty()) std::fprintf(out, " (%s)", p.problem.c_str());
+    if (firmware && p.product == firmware->productId)
+      std::fprintf(out, " [matches the firmware file%s]",
+                   p.version.empty()                ? ""
+                   : p.version == firmware->version ? "; same version"
+                                                    : "; version differs");
     std::fputc('\n', out);
   }
   return 0;

@@ -27,7 +27,20 @@ struct ListedPrinter {
 // is opened, asked for its serial number and device ID, and closed again.
 std::vector<ListedPrinter> ListPrinters(Host& host);
 
-// Writes the list to `out` (a line saying so when there is none). Returns 0.
-int WritePrinterList(const std::vector<ListedPrinter>& printers, std::FILE* out);
+// The firmware file the printers are compared with (--list marks the printers that match
+// its product ID and says whether their version differs).
+struct ListedFirmware {
+  std::string file;
+  std::string version;
+  UInt16 productId = 0;
+};
+
+// "BUS:ADDR" as --device takes it: "001:005".
+std::string DeviceName(const ListedPrinter& p);
+
+// Writes the list to `out` (a line saying so when there is none), as text or as one JSON
+// document. `firmware` is null when there is no usable firmware file. Returns 0.
+int WritePrinterList(const std::vector<ListedPrinter>& printers, const ListedFirmware* firmware,
+                     bool json, std::FILE* out);
 
 }  // namespace plat::usb

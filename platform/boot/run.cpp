@@ -23,6 +23,7 @@ int Run(std::span<const std::string_view> args, const Services& services, std::F
     return 0;
   }
   if (line.options.list && services.list) return services.list(line.options, out, err);
+  if (line.options.info && services.info) return services.info(line.options, out, err);
   for (const auto& start : services.starts) {
     if (const Result<void> started = start(line.options); !started) {
       std::fprintf(err, "flushutil: %s\n", started.error().c_str());
@@ -30,7 +31,13 @@ int Run(std::span<const std::string_view> args, const Services& services, std::F
     }
   }
   services.runSystem();
-  const int status = services.stopAlertShown() ? 1 : 0;
+  const bool stop = services.stopAlertShown();
+  const bool skipped = !stop && services.skipped && services.skipped();
+  const int status = stop ? 1 : skipped ? 3 : 0;
+  if (services.ended) {
+    // "updated" is told by the program (its record reached FINISHED): here it is "quit".
+    services.ended(line.options, status, stop ? "failed" : skipped ? "skipped" : "quit");
+  }
   services.writeExit(status);
   return status;
 }

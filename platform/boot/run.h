@@ -20,14 +20,22 @@ struct Services {
   std::function<void()> runSystem;
   // --list: runs instead of the starts and the system; its result is the exit status.
   std::function<int(const Options&, std::FILE* out, std::FILE* err)> list;
+  // --info: runs instead of the starts and the system; its result is the exit status.
+  std::function<int(const Options&, std::FILE* out, std::FILE* err)> info;
   std::function<bool()> stopAlertShown;
+  // Whether the unattended user declined the update (status 3); null: never.
+  std::function<bool()> skipped;
+  // Told how the run ended before the exit event is written (null: nothing to tell):
+  // the status, the outcome ("updated", "skipped", "quit", "failed").
+  std::function<void(const Options&, int status, std::string_view outcome)> ended;
   std::function<void(int)> writeExit;
   std::string_view version;
 };
 
 // The exit status: 0 no stop alert shown, 1 a stop alert shown, 2 the command line or a
-// service's options cannot be used (nothing else started, the system not run). --help
-// and --version print to `out` and give 0. Messages go to `err`.
+// service's options cannot be used (nothing else started, the system not run), 3 the
+// unattended user declined the update (nothing sent). --help and --version print to `out`
+// and give 0. Messages go to `err`.
 int Run(std::span<const std::string_view> args, const Services& services, std::FILE* out,
         std::FILE* err);
 

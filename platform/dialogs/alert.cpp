@@ -12,6 +12,7 @@ namespace {
 
 struct AlertRecord {
   bool stopShown = false;
+  plat::LastStopAlert last;
 };
 
 AlertRecord& record() {
@@ -38,6 +39,8 @@ void plat::ui::ClearStopAlertShown() { record().stopShown = false; }
 
 bool plat::StopAlertShown() { return record().stopShown; }
 
+plat::LastStopAlert plat::LastStopAlertShown() { return record().last; }
+
 OSErr StandardAlert(AlertType alertType, ConstStr255Param error, ConstStr255Param explanation,
                     const AlertStdAlertParamRec* param, SInt16* outItemHit) {
   if (!error) return paramErr;
@@ -50,7 +53,10 @@ OSErr StandardAlert(AlertType alertType, ConstStr255Param error, ConstStr255Para
   const plat::resources::StringSource source = plat::resources::SourceOf(error);
   alert.list = source.list;
   alert.index = source.index;
-  if (alertType == kAlertStopAlert) record().stopShown = true;
+  if (alertType == kAlertStopAlert) {
+    record().stopShown = true;
+    record().last = plat::LastStopAlert{alert.list, alert.index, alert.text};
+  }
 
   SInt16 answer = plat::ui::Current().Alert(alert);
   if (answer != kAlertStdAlertCancelButton || !alert.hasCancel) answer = kAlertStdAlertOKButton;

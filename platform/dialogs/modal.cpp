@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/dialogs/model.h"
+#include "platform/run_end.h"
 #include "platform/pacing.h"
 
 namespace plat::dlg {
@@ -182,12 +183,15 @@ void ModalDialog(ModalFilterUPP modalFilter, DialogItemIndex* itemHit) {
   for (;;) {
     EventRecord event = NextEvent(dialog);
     DialogItemIndex item = 0;
-    if (modalFilter && InvokeModalFilterUPP(dialog, &event, &item, modalFilter)) {
+    const bool handled = modalFilter && InvokeModalFilterUPP(dialog, &event, &item, modalFilter);
+    // The filter may have ended the dialog's life (it is the program's); then stop.
+    const bool alive = !Windows().empty() && ToRef(Windows().front()) == front;
+    if (alive) plat::run_end::DialogMoved(front);
+    if (handled) {
       *itemHit = item;
       return;
     }
-    // The filter may have ended the dialog's life (it is the program's); then stop.
-    if (Windows().empty() || ToRef(Windows().front()) != front) return;
+    if (!alive) return;
     if (HandleEvent(dialog, &event, &item)) {
       *itemHit = item;
       return;

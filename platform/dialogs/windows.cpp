@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/dialogs/model.h"
+#include "platform/run_end.h"
 #include "platform/dialogs/templates.h"
 
 namespace plat::dlg {
@@ -181,6 +182,7 @@ void ShowWindow(WindowRef window) {
 
 void DisposeWindow(WindowRef window) {
   if (!window) return;
+  plat::run_end::DialogMoved(window);  // its record is still whole
   Window* w = FromRef(window);
   auto& list = Windows();
   list.erase(std::remove(list.begin(), list.end(), w), list.end());

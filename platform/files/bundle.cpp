@@ -14,6 +14,8 @@ struct BundleState {
   std::mutex mutex;
   bool chosen = false;
   std::string path;
+  bool inFolder = false;            // the bundle is a name inside a folder, not an entry
+  std::string onlyFolder, onlyName;  // with --firmware: the folder lists this file alone
   std::unique_ptr<CFBundleObject, void (*)(CFBundleObject*)> bundle{
       nullptr, [](CFBundleObject* b) { CFRelease(b); }};
 };
@@ -41,15 +43,56 @@ std::string RunningExecutable() {
 
 }  // namespace
 
-bool SetBundlePath(const std::string& path) {
+// The name the bundle takes inside a folder named by --bundle.
+constexpr const char* kBundleName = "flushutil";
+
+bool Choose(const std::string& path, bool folder);
+
+bool SetBundlePath(const std::string& path) { return Choose(path, false); }
+
+bool SetBundleFolder(const std::string& folder) { return Choose(folder, true); }
+
+bool Choose(const std::string& path, bool folder) {
   auto normal = Normalize(path);
   if (!normal) return false;
   BundleState& s = State();
   std::lock_guard lock(s.mutex);
   s.chosen = true;
-  s.path = *normal;
+  s.inFolder = folder;
+  s.path = folder ? (*normal == "/" ? "/" : *normal + "/") + kBundleName : *normal;
+  s.onlyFolder.clear();
+  s.onlyName.clear();
   s.bundle.reset();
   return true;
+}
+
+bool ShowFirmwareFile(const std::string& file) {
+  auto normal = Normalize(file);
+  if (!normal) return false;
+  const std::filesystem::path p(*normal);
+  if (p.parent_path().empty() || p.filename().empty()) return false;
+  BundleState& s = State();
+  std::lock_guard lock(s.mutex);
+  s.chosen = true;
+  s.inFolder = true;
+  s.onlyFolder = p.parent_path().string();
+  s.onlyName = p.filename().string();
+  s.path = (s.onlyFolder == "/" ? "/" : s.onlyFolder + "/") + kBundleName;
+  s.bundle.reset();
+  return true;
+}
+
+bool IsBundleInFolder(const std::string& path) {
+  BundleState& s = State();
+  std::lock_guard lock(s.mutex);
+  return s.inFolder && s.path == path;
+}
+
+std::optional<std::string> OnlyEntryOf(const std::string& folder) {
+  BundleState& s = State();
+  std::lock_guard lock(s.mutex);
+  if (s.onlyName.empty() || s.onlyFolder != folder) return std::nullopt;
+  return s.onlyName;
 }
 
 void UseRunningExecutable() {
@@ -57,6 +100,9 @@ void UseRunningExecutable() {
   std::lock_guard lock(s.mutex);
   s.chosen = false;
   s.path.clear();
+  s.inFolder = false;
+  s.onlyFolder.clear();
+  s.onlyName.clear();
   s.bundle.reset();
 }
 
@@ -88,7 +134,7 @@ CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle) {
 Boolean CFURLGetFSRef(CFURLRef url, FSRef* fsRef) {
   if (!url || !fsRef) return false;
   struct stat st {};
-  if (::stat(url->path.c_str(), &st) != 0) return false;
+  if (!plat::files::IsBundleInFolder(url->path) && ::stat(url->path.c_str(), &st) != 0) return false;
   FSRef ref{};
   std::string name;
   if (!plat::files::SplitPath(url->path, &ref.parID, &name)) return false;

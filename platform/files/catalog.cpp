@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cf_bundle.h"
 #include "platform/files.h"
 #include "platform/files/folders.h"
 
@@ -24,6 +25,11 @@ bool ReadListing(const std::string& folder, std::vector<std::string>* names) {
   std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
   if (!dir) return false;
   names->clear();
+  // With --firmware, the firmware file's folder shows that file alone.
+  if (auto only = OnlyEntryOf(folder)) {
+    names->assign(1, *only);
+    return true;
+  }
   while (const dirent* e = ::readdir(dir.get())) {
     const std::string_view name(e->d_name);
     if (name != "." && name != "..") names->emplace_back(name);
@@ -103,12 +109,14 @@ OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo,
   std::string path;
   if (OSErr err = ChildPath(ref->parID, name, &path); err != noErr) return err;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return fnfErr;
+  if (!IsBundleInFolder(path) && ::stat(path.c_str(), &st) != 0) return fnfErr;
   if (!fsSpec) return noErr;
   FSSpec spec{};
   spec.vRefNum = kHostVolume;
   spec.parID = ref->parID;
-  if (!StoreName(name, spec.name, kMaxSpecName)) return bdNamErr;
+  // An FSSpec holds 63 characters: a longer name is cut there. Its folder, which is what
+  // the program's bundle is asked for, stays exact.
+  StoreName(std::string_view(name).substr(0, kMaxSpecName), spec.name, kMaxSpecName);
   *fsSpec = spec;
   return noErr;
 }

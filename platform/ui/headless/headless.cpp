@@ -6,6 +6,8 @@
 #include <map>
 #include <utility>
 
+#include "platform/run_end.h"
+
 namespace plat::ui::headless {
 namespace {
 
@@ -90,6 +92,14 @@ class Headless final : public Backend {
 
   bool WaitEvent(WindowRef front, clock::Micros, EventRecord* event) override {
     if (!front) return false;
+    // SIGINT or SIGTERM: the close box, with the quit question answered OK; the script
+    // and the unattended user have no more say.
+    if (run_end::SignalPending()) {
+      print_("signal: quitting");
+      interrupted_ = true;
+      pending_.clear();
+    }
+    if (interrupted_) return Policy(front, event);
     for (;;) {
       if (pending_.empty()) return Policy(front, event);
       Action& a = pending_.front();
@@ -208,6 +218,10 @@ class Headless final : public Backend {
     // so the loop waits between presses instead of spinning.
     const UInt32 now = TickCount();
     if (lastPress_ && *lastPress_ == now) return false;
+    if (interrupted_) {
+      lastPress_ = now;
+      return Press(event, Center(WindowCloseBox(w)));
+    }
     if (const int item = user_->NextPress(w); item > 0 && item <= ItemCount(w)) {
       lastPress_ = now;
       return PressItem(w, item, event);
@@ -229,6 +243,7 @@ class Headless final : public Backend {
   std::optional<Point> release_;
   std::optional<UInt32> waitStart_;
   std::optional<UInt32> lastPress_;  // the tick of the policy's last press
+  bool interrupted_ = false;         // a signal asked the run to end
   std::string shownTitle_;
   std::map<int, std::string> lastText_;  // per printed item, while it stays shown
   std::map<int, int> lastValue_;          // per bar, the value printed last

@@ -56,6 +56,9 @@ class SimHostImpl final : public SimHost {
       d.configurationValue = p.config().configurationValue;
       d.interfaces = p.config().interfaces;
       d.label = p.config().serial;
+      // Bus 1, addresses from 2 in scenario order (address 1 is the root hub's).
+      d.bus = 1;
+      d.address = UInt8(std::min<std::size_t>(i + 2, 255));
       out.push_back(std::move(d));
     }
     return out;

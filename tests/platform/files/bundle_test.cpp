@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cf_bundle.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/navigation.h"
 #include "tests/platform/files/temp_folder.h"
@@ -67,12 +68,49 @@ TEST_F(MainBundle, ARelativePathIsTakenFromTheCurrentFolder) {
   EXPECT_EQ(plat::files::BundlePath(), tmp_ / "app");
 }
 
-TEST_F(MainBundle, ANameLongerThanAnFSSpecHoldsIsRefused) {
-  const std::string name(64, 'b');
+// Only the bundle's folder is used: a name longer than an FSSpec holds is cut, and the
+// folder stays exact.
+TEST_F(MainBundle, ANameLongerThanAnFSSpecHoldsKeepsItsFolder) {
+  const std::string name(70, 'b');
   tmp_.Write(name, {1});
   ASSERT_TRUE(plat::files::SetBundlePath(tmp_ / name));
   FSSpec spec{};
-  EXPECT_EQ(BundleSpec(&spec), bdNamErr);
+  ASSERT_EQ(BundleSpec(&spec), noErr);
+  EXPECT_EQ(spec.parID, IdOf(tmp_.path()));
+  EXPECT_EQ(Text(spec.name), name.substr(0, 63));
+}
+
+// --bundle FOLDER/: the firmware file is searched in the folder itself.
+TEST_F(MainBundle, AFolderHoldsTheBundle) {
+  tmp_.Write("fw/update.dat", {1});
+  ASSERT_TRUE(plat::files::SetBundleFolder(tmp_ / "fw"));
+  FSSpec spec{};
+  ASSERT_EQ(BundleSpec(&spec), noErr);
+  EXPECT_EQ(spec.parID, IdOf(tmp_ / "fw"));
+}
+
+// --firmware: the bundle lies in the file's folder, whose catalog lists that file alone.
+TEST_F(MainBundle, AFirmwareFileIsTheOnlyEntryOfItsFolder) {
+  tmp_.Write("a.dat", {1});
+  tmp_.Write("chosen.dat", {2});
+  tmp_.Write("z.dat", {3});
+  ASSERT_TRUE(plat::files::ShowFirmwareFile(tmp_ / "chosen.dat"));
+  FSSpec spec{};
+  ASSERT_EQ(BundleSpec(&spec), noErr);
+  EXPECT_EQ(spec.parID, IdOf(tmp_.path()));
+  Str255 name{};
+  CInfoPBRec pb{};
+  pb.ioNamePtr = name;
+  std::vector<std::string> listed;
+  for (SInt16 index = 1;; ++index) {
+    pb.ioDirID = spec.parID;
+    pb.ioFDirIndex = index;
+    if (PBGetCatInfoSync(&pb) != noErr) break;
+    listed.push_back(Text(name));
+  }
+  EXPECT_EQ(listed, std::vector<std::string>{"chosen.dat"});
+  plat::files::UseRunningExecutable();
+  EXPECT_FALSE(plat::files::OnlyEntryOf(tmp_.path()).has_value());
 }
 
 TEST_F(MainBundle, DefaultsToTheRunningExecutable) {

@@ -1,0 +1,84 @@
+#include "platform/boot/firmware_info.h"
+
+#include <fstream>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
+
+#include "app/check_error.h"
+#include "app/ut_rec.h"
+#include "platform/files.h"
+#include "platform/resources.h"
+#include "platform/sha256.h"
+#include "romfile/romfile.h"
+
+namespace plat::boot {
+namespace {
+
+std::string FromPascal(const unsigned char* s) {
+  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+}
+
+}  // namespace
+
+FirmwareInfo ReadFirmwareInfo() {
+  FirmwareInfo info;
+  auto rec = std::make_unique<UT_REC>();  // zero-filled, as the system's main allocates it
+  info.code = GetRomData(rec.get());
+  if (info.code != 0) return info;
+  info.file = files::PathOf(rec->romFileSpec).value_or("");
+  for (const auto& name : rec->printerNames)
+    if (name[0] != 0) info.models.push_back(FromPascal(name));
+  info.version = FromPascal(rec->romVersion);
+  info.productId = UInt16(rec->romProductID);
+  info.pdFlag = rec->PDflag;
+  info.flushTime = rec->flushTime;
+  info.dataSize = rec->romDataSize;
+  std::ifstream in(info.file, std::ios::binary);
+  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+  info.fileSha256 = Sha256Hex(bytes.data(), bytes.size());
+  if (bytes.size() >= std::size_t(rec->romInfoSize) + rec->romDataSize)
+    info.sha256 = Sha256Hex(bytes.data() + rec->romInfoSize, rec->romDataSize);
+  return info;
+}
+
+std::string AlertTextOf(UInt32 code) {
+  const ErrorAlert alert = ErrorAlertOf(code);
+  if (alert.list == 0) return {};
+  Str255 text{};
+  GetIndString(text, alert.list, alert.index);
+  std::string out = FromPascal(text);
+  for (char& c : out)
+    if (c == '\r' || c == '\n') c = ' ';
+  return out;
+}
+
+std::string DumpJson(const nlohmann::json& json) {
+  return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+int WriteFirmwareInfo(const FirmwareInfo& info, bool json, std::FILE* out, std::FILE* err) {
+  if (info.code != 0) {
+    std::fprintf(err, "flushutil: %s\n", AlertTextOf(info.code).c_str());
+    return 1;
+  }
+  if (json) {
+    const nlohmann::json doc = {{"file", info.file},           {"models", info.models},
+                                {"version", info.version},     {"productId", info.productId},
+                                {"pdFlag", info.pdFlag},       {"flushTime", info.flushTime},
+                                {"dataSize", info.dataSize},   {"sha256", info.sha256},
+                                {"fileSha256", info.fileSha256}};
+    std::fprintf(out, "%s\n", DumpJson(doc).c_str());
+    return 0;
+  }
+  std::string models;
+  for (const auto& m : info.models) models += (models.empty() ? "" : ", ") + m;
+  std::fprintf(out,
+               "file:       %s\nmodels:     %s\nversion:    %s\nproduct ID: 0x%04x\nPD flag:    %u\n"
+               "flush time: %u s\ndata size:  %u bytes\nSHA-256:    %s\n",
+               info.file.c_str(), models.c_str(), info.version.c_str(), unsigned(info.productId),
+               info.pdFlag, unsigned(info.flushTime), unsigned(info.dataSize), info.sha256.c_str());
+  return 0;
+}
+
+}  // namespace plat::boot

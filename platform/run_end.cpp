@@ -1,0 +1,65 @@
+#include "platform/run_end.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+namespace plat::run_end {
+namespace {
+
+int pipeFds[2] = {-1, -1};
+std::atomic<bool> interrupted{false};
+bool skipped = false;
+
+std::function<void(WindowRef)>& Watcher() {
+  static std::function<void(WindowRef)> watcher;
+  return watcher;
+}
+
+extern "C" void OnSignal(int) {
+  const int saved = errno;
+  interrupted.store(true);
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], &byte, 1);
+  errno = saved;
+}
+
+}  // namespace
+
+void CatchSignals() {
+  if (pipeFds[0] >= 0) return;
+  if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND | SA_RESTART;  // a second signal takes the default: the end
+  ::sigaction(SIGINT, &sa, nullptr);
+  ::sigaction(SIGTERM, &sa, nullptr);
+}
+
+int SignalFd() { return pipeFds[0]; }
+
+bool SignalPending() {
+  if (pipeFds[0] < 0) return false;
+  pollfd p{pipeFds[0], POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0) return false;
+  char buffer[16];
+  return ::read(pipeFds[0], buffer, sizeof buffer) > 0;
+}
+
+bool Interrupted() { return interrupted.load(); }
+
+void NoteSkipped() { skipped = true; }
+bool Skipped() { return skipped; }
+
+void WatchDialog(std::function<void(WindowRef)> watcher) { Watcher() = std::move(watcher); }
+
+void DialogMoved(WindowRef dialog) {
+  if (Watcher() && dialog) Watcher()(dialog);
+}
+
+}  // namespace plat::run_end

@@ -1,0 +1,45 @@
+// The printers a run may see: --serial and --device narrow the installed host's bus to one
+// printer, so that the system's own discovery rules apply unchanged to what it sees. The
+// filter also remembers the device this run opened last, for the run's report.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/startup.h"
+#include "platform/usb/host.h"
+
+namespace plat::usb {
+
+struct Filter {
+  std::optional<std::string> serial;      // the USB serial number must equal this
+  std::optional<DeviceAddress> device;    // the device must sit here on the bus
+};
+
+// What the filtering host remembers of the last device it opened.
+struct LastOpened {
+  bool any = false;
+  IOReturn lastFailure = 0;  // the last USB operation that failed, 0 for none
+  std::string label;  // the serial number when known
+  UInt8 bus = 0;
+  UInt8 address = 0;
+};
+
+class FilteredHost : public Host {
+ public:
+  virtual const LastOpened& Last() const = 0;
+  virtual Host& Inner() = 0;
+};
+
+// Wraps `inner`; with an empty filter every device stays visible.
+std::unique_ptr<FilteredHost> MakeFilteredHost(std::unique_ptr<Host> inner, Filter filter);
+
+// A USB failure as a person reads it: "the device left the bus (kIOReturnNoDevice)".
+std::string DescribeFailure(IOReturn status);
+
+// Reads a device's serial-number string descriptor (US English) over an open handle;
+// characters outside printable ASCII read as '?'. Empty when there is none.
+std::string ReadSerialNumber(Host& host, Handle handle, UInt8 index);
+
+}  // namespace plat::usb
