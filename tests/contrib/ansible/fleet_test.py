@@ -16,7 +16,6 @@ import subprocess
 import sys
 import time
 
-SKIP = 77
 failures = []
 
 
@@ -62,9 +61,8 @@ def main():
         return 1
     info_run = subprocess.run([args.binary, '--info', '--json', '--firmware', args.firmware],
                               capture_output=True, text=True)
-    if info_run.returncode == 2:
-        print(f'SKIP: this flushutil has no --info --json: {info_run.stderr.strip()}')
-        return SKIP
+    if not check(info_run.returncode == 0, f'--info --json: {info_run.stderr.strip()}'):
+        return 1
     info = json.loads(info_run.stdout)
     version = info['version']
 
