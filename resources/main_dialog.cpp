@@ -52,9 +52,9 @@ DialogTemplate MainDialog() {
       Bar(R(186, 200, 200, 440)),            // 18 transfer progress
       Text(R(212, 20, 228, 24), false),      // 19 label: rewrite
       Bar(R(212, 200, 226, 440)),            // 20 rewrite progress
-      Text(R(232, 200, 248, 204), false),    // 21 label under the bars, left
-      Text(R(232, 320, 248, 324), false),    // 22 label under the bars, right
-      Field(R(254, 20, 274, 440)),           // 23 status line
+      Text(R(256, 20, 272, 24), false),      // 21 label beside the status line
+      Text(R(232, 20, 248, 24), false),      // 22 note under the bars
+      Field(R(254, 80, 274, 440)),           // 23 status line
   };
   return t;
 }

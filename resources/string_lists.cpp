@@ -40,12 +40,15 @@ std::vector<StringList> StringLists() {
       "Updating",                                // 13 state marker RUNNING
       "Finished",                                // 14 state marker FINISHED
       "Updates the firmware of a USB printer.",  // 15
-      "Keep the printer on and connected during the whole update.",  // 16
-      "Quit other programs that print before you start.",            // 17
-      "Status:",                                                     // 18
-      "Keep the printer on.",  // 19
+      // 15 to 17 stand in every state, FINISHED included.
+      "Keep the printer on and connected while it is being updated.",  // 16
+      "Do not print to it from other programs meanwhile.",             // 17
+      "Status:",                                                     // 18 beside the status line
+      "Leave the printer on until the update has finished.",        // 19 under the bars
       "The printer's firmware has been updated.",                    // 20
-      "The update has not finished. Do you really want to quit?",    // 21
+      // 21: asked in READY, while identifying, and during the transfer and the rewrite.
+      "Quit now? A printer already switched to its update mode stays in it until you run "
+      "this program again.",
   })});
   // Instruction text, READY; line 8 only for printers told apart by serial number.
   out.push_back({-1500, List({
@@ -107,7 +110,9 @@ std::vector<StringList> StringLists() {
       "More than one printer of this model is connected. Connect only the one to update.",
       "The printer cannot take the update in its present state. Turn it off and on, then "
       "try again.",
-      "The firmware could not be sent to the printer.",
+      // 6: also while switching the printer to its update mode, before any firmware is sent.
+      "The firmware could not be sent to the printer. If it has switched to its update mode, "
+      "it stays there: leave it on and start the update again.",
       "The printer did not confirm the new firmware.",
       "Quit the Classic environment before you update the printer.",
       "The system's USB services could not be used.",

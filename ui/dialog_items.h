@@ -8,7 +8,7 @@ namespace ui {
 
 constexpr SInt16 kMainDialogID = -17001;
 
-// Items. Labels (odd numbers from 11 to 19, and 21, 22) sit before the value they name.
+// Items. Labels (odd numbers from 11 to 19, and 21) sit before the value they name.
 enum : SInt16 {
   kItemQuit = 1,          // push button, the default item: ends the dialog
   kItemUpdate = 2,        // push button: starts the rewrite of the identified printer
@@ -30,8 +30,8 @@ enum : SInt16 {
   kItemSendBar = 18,      // bar 1: firmware data sent, 0..100
   kItemFlushLabel = 19,
   kItemFlushBar = 20,     // bar 2: rewrite time elapsed, 0..100
-  kItemLabel21 = 21,
-  kItemStatusLabel = 22,
+  kItemStatusLabel = 21,  // beside the status line
+  kItemRewriteNote = 22,  // under the bars: what keeps holding while the printer rewrites
   kItemStatus = 23,       // the status line
 };
 
@@ -78,8 +78,8 @@ enum : SInt16 {
   kStrMarkRunning = 13,
   kStrMarkFinished = 14,
   kStrFixedText1 = 15,       // 15 to 17: texts of items 7, 8, 9
-  kStrLabel21 = 18,
-  kStrStatusLabel = 19,
+  kStrStatusLabel = 18,
+  kStrRewriteNote = 19,
   kStrRewriteDone = 20,      // note alert: the rewrite is complete
   kStrQuitEarly = 21,        // note alert: quit before the update is finished?
 };

@@ -169,8 +169,8 @@ UInt32 Flush_Util_UI_Init(UT_REC* rec, DialogRef dialog) {
   } kLabels[] = {
       {kItemModelLabel, kStrFirstLabel},     {kItemCurrentLabel, kStrFirstLabel + 1},
       {kItemNewLabel, kStrFirstLabel + 2},   {kItemSendLabel, kStrFirstLabel + 3},
-      {kItemFlushLabel, kStrFirstLabel + 4}, {kItemLabel21, kStrLabel21},
-      {kItemStatusLabel, kStrStatusLabel},
+      {kItemFlushLabel, kStrFirstLabel + 4}, {kItemStatusLabel, kStrStatusLabel},
+      {kItemRewriteNote, kStrRewriteNote},
   };
   for (const auto& label : kLabels) {
     CDlgUtl::SetStaticText_Move(dialog, 0, label.item, kListDialog, label.index);

@@ -95,10 +95,10 @@ Result<CommandLine> ParseCommandLine(std::span<const std::string_view> args) {
     const std::string_view inlineValue = hasInline ? arg.substr(eq + 1) : std::string_view();
 
     if (name == "--simulate") {
+      if (c.options.simulate) return Fail("--simulate is given twice");
       c.options.simulate = true;
       if (hasInline) {
         if (inlineValue.empty()) return Fail("--simulate= needs a scenario file");
-        if (c.options.scenario) return Fail("--simulate is given twice");
         c.options.scenario = std::string(inlineValue);
       }
     } else if (auto* slot = ValueSlot(name, c.options)) {
@@ -112,9 +112,14 @@ Result<CommandLine> ParseCommandLine(std::span<const std::string_view> args) {
         return Fail(std::string(name) + " needs a value");
       }
       if (value.empty()) return Fail(std::string(name) + " needs a value");
+      // Standard output carries the dialog (or the headless lines): a transcript there
+      // would be mixed into them.
+      if (name == "--transcript" && value == "-")
+        return Fail("--transcript needs a file name: standard output (-) shows the dialog");
       *slot = std::string(value);
     } else if (bool* flag = FlagSlot(name, c)) {
       if (hasInline) return Fail(std::string(name) + " takes no value");
+      if (*flag) return Fail(std::string(name) + " is given twice");
       *flag = true;
     } else if (arg.starts_with("-")) {
       return Fail("unknown option " + std::string(arg));

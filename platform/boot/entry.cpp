@@ -11,6 +11,7 @@
 #include "platform/boot/run.h"
 #include "platform/startup.h"
 #include "platform/transcript.h"
+#include "platform/ui/ui.h"
 #include "platform/usb/host.h"
 #include "resources/resource_file.h"
 #include "platform/boot/firmware_info.h"
@@ -43,6 +44,9 @@ int main(int argc, char* argv[]) {
   services.runSystem = [&] {
     flushutil::unattended::WatchRecord();
     flushutil::main(argc, argv);
+    // The dialog is gone: the user interface gives the terminal back before anything is
+    // printed after the run.
+    plat::ui::Use(nullptr);
   };
   auto startOnly = [&setupFor](const plat::Options& options, std::FILE* err,
                                std::initializer_list<std::string_view> list) {

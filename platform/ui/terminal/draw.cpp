@@ -243,7 +243,8 @@ void DrawTooSmall(int needRows, int needCols) {
   const std::string note = "The terminal is too small for the dialog.\rIt needs " +
                            std::to_string(needCols) + " columns and " + std::to_string(needRows) +
                            " rows; it has " + std::to_string(cols) + " and " +
-                           std::to_string(rows) + ".\rMake the window larger to go on.";
+                           std::to_string(rows) +
+                           ".\rMake the window larger to go on.\rKeys and clicks are ignored until then.";
   const auto lines = WrapText(note, cols, rows);
   const int top = std::max(0, (rows - int(lines.size())) / 2);
   for (std::size_t i = 0; i < lines.size(); ++i) {

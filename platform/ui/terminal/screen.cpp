@@ -207,14 +207,6 @@ void Screen::Read(std::deque<Input>* inputs) {
     g_signals.interrupted = 0;
     inputs->push_back(Input{Input::Kind::kInterrupt, 0, 0, 0});
   }
-  if (g_signals.resized) {
-    g_signals.resized = 0;
-    winsize ws{};
-    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-      ::resizeterm(ws.ws_row, ws.ws_col);
-    }
-    inputs->push_back(Input{Input::Kind::kResize, 0, 0, 0});
-  }
   for (int ch; (ch = ::wgetch(stdscr)) != ERR;) {
     if (ch == KEY_MOUSE) {
       ReadMouse(inputs);
@@ -223,6 +215,16 @@ void Screen::Read(std::deque<Input>* inputs) {
     } else {
       inputs->push_back(Input{Input::Kind::kKey, ch, 0, 0});
     }
+  }
+  // A new size after the keys read with it: keys typed while the terminal had its old
+  // size are never taken as typed at the new one.
+  if (g_signals.resized) {
+    g_signals.resized = 0;
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+      ::resizeterm(ws.ws_row, ws.ws_col);
+    }
+    inputs->push_back(Input{Input::Kind::kResize, 0, 0, 0});
   }
 }
 

@@ -78,6 +78,10 @@ class TerminalBackend final : public Backend {
     bool waited = false;
     for (;;) {
       screen_->Read(&inputs_);
+      // What was typed before the dialog was first shown, or while it could not be shown,
+      // is dropped, not acted on once it is (Ctrl-C only asks the quit confirmation).
+      if (painted_ != front) DropInput(true);
+      if (dirty_) Paint();
       while (!inputs_.empty()) {
         const Input in = inputs_.front();
         inputs_.pop_front();
@@ -148,7 +152,11 @@ class TerminalBackend final : public Backend {
   SInt16 Alert(const AlertRequest& alert) override {
     alert_ = &alert;
     alertFocus_ = kAlertStdAlertOKButton;
-    dirty_ = true;
+    Paint();
+    // The answer comes only from what the person typed or clicked after seeing the alert:
+    // everything that arrived before it was drawn is dropped (a new size is kept).
+    screen_->Read(&inputs_);
+    DropInput(false);
     const SInt16 answer = RunAlert(alert);
     alert_ = nullptr;
     dirty_ = true;
@@ -164,12 +172,17 @@ class TerminalBackend final : public Backend {
       while (!inputs_.empty()) {
         const Input in = inputs_.front();
         inputs_.pop_front();
+        if (in.kind == Input::Kind::kResize) {
+          updateDue_ = true;  // the dialog's own redraw follows once the alert is answered
+          Paint();
+          // Input typed while the alert did not fit is dropped, as the note says.
+          if (!alertDrawn_) pressed = 0;
+          continue;
+        }
+        if (!alertDrawn_) continue;
         switch (in.kind) {
+          case Input::Kind::kResize: break;
           case Input::Kind::kInterrupt: return kAlertStdAlertOKButton;
-          case Input::Kind::kResize:
-            dirty_ = true;
-            updateDue_ = true;  // the dialog's own redraw follows once the alert is answered
-            break;
           case Input::Kind::kKey:
             switch (in.key) {
               case '\r':
@@ -211,6 +224,15 @@ class TerminalBackend final : public Backend {
     }
   }
 
+  // Drops the queued keys and clicks, and the interrupts unless `keepInterrupts`; keeps
+  // the new sizes.
+  void DropInput(bool keepInterrupts) {
+    std::erase_if(inputs_, [keepInterrupts](const Input& in) {
+      return in.kind != Input::Kind::kResize &&
+             !(keepInterrupts && in.kind == Input::Kind::kInterrupt);
+    });
+  }
+
   // The alert's button under a cell: 1 OK, 2 Cancel, 0 none.
   SInt16 AlertButtonAt(int row, int col) const {
     if (alertButtons_.ok.Contains(row, col)) return kAlertStdAlertOKButton;
@@ -224,10 +246,16 @@ class TerminalBackend final : public Backend {
     switch (in.kind) {
       case Input::Kind::kInterrupt: return CloseBox(front, event);
       case Input::Kind::kResize:
-        dirty_ = true;
+        // Painted at once, so that the inputs after it meet the dialog as now shown (or
+        // the note that the terminal is too small).
         updateDue_ = true;
+        Paint();
         return false;
-      case Input::Kind::kKey: return Key(front, in.key, event);
+      case Input::Kind::kKey:
+        // Keys act only on a dialog the person can see: none before the first paint, none
+        // while the terminal is too small for it.
+        if (painted_ != front) return false;
+        return Key(front, in.key, event);
       case Input::Kind::kPress:
       case Input::Kind::kClick: {
         if (painted_ != front || !inWindow(in.row, in.col)) return false;
@@ -311,12 +339,25 @@ class TerminalBackend final : public Backend {
     }
   }
 
+  // The buttons that can be pressed in reading order: by row, then left to right, as the
+  // person sees them (not by item number).
+  static std::vector<int> ReadingOrder(WindowRef w) {
+    std::vector<std::pair<Cells, int>> buttons;
+    for (int i = 1; i <= ItemCount(w); ++i) {
+      const ItemState s = Item(w, i);
+      if (Pressable(s)) buttons.emplace_back(ItemCells(s.kind, s.bounds), i);
+    }
+    std::stable_sort(buttons.begin(), buttons.end(), [](const auto& a, const auto& b) {
+      return a.first.top != b.first.top ? a.first.top < b.first.top : a.first.left < b.first.left;
+    });
+    std::vector<int> order;
+    for (const auto& b : buttons) order.push_back(b.second);
+    return order;
+  }
+
   void MoveFocus(WindowRef w, int step) {
     FixFocus(w);
-    std::vector<int> order;
-    for (int i = 1; i <= ItemCount(w); ++i) {
-      if (Pressable(Item(w, i))) order.push_back(i);
-    }
+    const std::vector<int> order = ReadingOrder(w);
     if (order.empty()) return;
     const auto at = std::find(order.begin(), order.end(), focus_);
     const int index = at == order.end() ? 0 : int(at - order.begin());
@@ -365,7 +406,8 @@ class TerminalBackend final : public Backend {
     }
     int needRows = 0;
     int needCols = 0;
-    if (alert_ && !DrawAlert(*screen_, *alert_, alertFocus_, &alertButtons_, &needRows, &needCols)) {
+    alertDrawn_ = alert_ && DrawAlert(*screen_, *alert_, alertFocus_, &alertButtons_, &needRows, &needCols);
+    if (alert_ && !alertDrawn_) {
       ::erase();
       DrawTooSmall(needRows, needCols);
     }
@@ -387,6 +429,7 @@ class TerminalBackend final : public Backend {
   WindowView view_;
   Placement at_;
   const AlertRequest* alert_ = nullptr;
+  bool alertDrawn_ = false;  // the alert fitted the screen when last painted
   SInt16 alertFocus_ = kAlertStdAlertOKButton;
   AlertButtons alertButtons_;
 };

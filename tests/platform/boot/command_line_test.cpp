@@ -69,6 +69,13 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
       {{"--yes=1"}, "--yes"},
       {{"--bundle", "a", "--bundle", "b"}, "--bundle"},
       {{"--simulate=a", "--simulate=b"}, "--simulate"},
+      {{"--simulate", "--simulate=b"}, "--simulate is given twice"},
+      {{"--simulate", "--simulate"}, "--simulate is given twice"},
+      {{"--headless", "--yes", "--yes"}, "--yes is given twice"},
+      {{"--headless", "--headless"}, "--headless is given twice"},
+      {{"--virtual-clock", "--virtual-clock"}, "--virtual-clock is given twice"},
+      {{"--transcript", "-"}, "--transcript needs a file name"},
+      {{"--transcript=-"}, "--transcript needs a file name"},
       {{"--yes", "--simulate", "extra"}, "extra"},
   };
   for (const Case& c : cases) {

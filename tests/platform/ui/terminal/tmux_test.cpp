@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,12 +33,14 @@ class TerminalRun : public ::testing::Test {
  protected:
   TerminalRun() : bundle_(kNames, kFileVersion) {}
 
-  // Runs the program on the simulated printers of `scenario` in a cols by rows terminal.
+  // Runs the program on the simulated printers of `scenario` in a cols by rows terminal,
+  // with a transcript (Transcript()) and standard error going to the terminal.
   void Start(const std::string& scenario, int cols = 80, int rows = 24) {
     const std::string file = bundle_.Write("scenario.json", scenario);
+    transcript_ = bundle_.Folder() + "/transcript.jsonl";
     const std::string command = Quote(FLUSHUTIL_BINARY) + " --bundle " +
                                 Quote(bundle_.Program()) + " --simulate=" + Quote(file) +
-                                " --virtual-clock";
+                                " --virtual-clock --transcript " + Quote(transcript_);
     session_ = std::make_unique<termtest::Session>(command, cols, rows, bundle_.Folder());
   }
 
@@ -88,8 +91,39 @@ class TerminalRun : public ::testing::Test {
     EXPECT_EQ(session_->Format("#{alternate_on}"), "0");
   }
 
+  // The lines of the transcript that contain every one of `parts`.
+  std::vector<std::string> TranscriptLines(const std::vector<std::string>& parts) const {
+    std::vector<std::string> found;
+    std::ifstream in(transcript_);
+    for (std::string line; std::getline(in, line);) {
+      bool all = true;
+      for (const auto& p : parts) all = all && line.find(p) != std::string::npos;
+      if (all) found.push_back(line);
+    }
+    return found;
+  }
+
+  // The title of the button that has the focus (">[ Title ]<"), or "".
+  static std::string Focused(const std::string& screen) {
+    auto at = screen.find(">[");
+    if (at == std::string::npos) return "";
+    at = screen.find_first_not_of("[ ", at + 1);
+    const auto end = screen.find(" ]", at);
+    return end == std::string::npos ? "" : screen.substr(at, end - at);
+  }
+
+  // Waits for the focus to rest on `title`.
+  void ExpectFocus(const std::string& title, const std::string& after) {
+    std::string screen;
+    EXPECT_TRUE(session_->WaitFor([&](const std::string& s) { return Focused(s) == title; },
+                                  &screen, std::chrono::seconds(5)))
+        << "after " << after << " the focus is on \"" << Focused(screen) << "\", not on "
+        << title << ":\n" << screen;
+  }
+
   termtest::Bundle bundle_;
   std::unique_ptr<termtest::Session> session_;
+  std::string transcript_;
 };
 
 TEST_F(TerminalRun, WholeUpdateFromReadyToFinished) {
@@ -148,11 +182,11 @@ TEST_F(TerminalRun, QuitConfirmationIsAnsweredCancelThenOk) {
   struct Case {
     const char* what;
     const char* key;
-    bool typedAhead;  // sent at once, before the dialog is shown
+    bool typedAhead;  // sent at once, before the dialog is shown (none: dropped, see below)
   } cases[] = {
       {"q, the close box", "q", false},
       {"Ctrl-C, the close box", "C-c", false},
-      {"Return right after start, item 1", "Enter", true},
+      {"Return, item 1", "Enter", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -257,6 +291,127 @@ TEST_F(TerminalRun, EndingSignalsGiveTheTerminalBack) {
     // Ended by the signal, as it would have been without a terminal to give back.
     ExpectEnded(128 + signal.number);
   }
+}
+
+TEST_F(TerminalRun, KeysTypedWhileTooSmallAreDroppedNotActedOnLater) {
+  Start(R"({"printers":[{}]})");
+  ExpectReady();
+  session_->Resize(60, 18);
+  const std::string small = Expect(
+      [](const std::string& s) { return s.find("too small") != std::string::npos; },
+      "the note that the terminal is too small");
+  EXPECT_NE(small.find("Keys and clicks are ignored"), std::string::npos) << small;
+  // Start (focus from Quit to Start, then Space), Return (item 1) and q (the close box):
+  // each would act on a dialog that is shown.
+  session_->Keys({"Tab", "Space", "Enter", "q"});
+  session_->Click(9, 30);
+  std::string screen;
+  // Still the note, and nothing behind it moves on.
+  EXPECT_FALSE(session_->WaitFor(
+      [](const std::string& s) { return s.find("too small") == std::string::npos; }, &screen,
+      std::chrono::milliseconds(400)))
+      << screen;
+  session_->Resize(100, 30);
+  ExpectReady();
+  // Given the time to act on the keys if they had been kept: the dialog stays READY, no
+  // alert comes up.
+  EXPECT_FALSE(session_->WaitFor(
+      [](const std::string& s) {
+        return !termtest::MarkerLit(s, Dlg(kReadyMarker)) || termtest::FindAlert(s);
+      },
+      &screen, std::chrono::milliseconds(700)))
+      << screen;
+  session_->Keys({"q"});
+  ASSERT_TRUE(ExpectAlert("the quit confirmation, asked by a key typed at the new size"));
+  session_->Keys({"Enter"});
+  ExpectEnded(0);
+  // Nothing crossed the USB link and the dialog never left READY.
+  EXPECT_EQ(TranscriptLines({"\"event\":\"usb\""}).size(), 0u);
+  EXPECT_EQ(TranscriptLines({"\"item\":5,", "\"active\":true"}).size(), 0u);
+  EXPECT_GT(TranscriptLines({"\"event\":\"item\""}).size(), 0u) << "no transcript was written";
+}
+
+TEST_F(TerminalRun, AnAlertTakesOnlyWhatWasTypedWhileItWasShown) {
+  Start(R"({"printers":[{}]})");
+  ExpectReady();
+  session_->Keys({"q"});
+  ASSERT_TRUE(ExpectAlert("the quit confirmation"));
+  session_->Resize(30, 10);
+  Expect([](const std::string& s) { return s.find("too small") != std::string::npos; },
+         "the note that the terminal is too small for the alert");
+  session_->Keys({"Enter"});  // OK, typed while the alert cannot be seen: dropped
+  std::string screen;
+  EXPECT_FALSE(session_->ExitStatus(std::chrono::milliseconds(400))) << "an unseen OK ended the run";
+  session_->Resize(80, 24);
+  const auto question = ExpectAlert("the quit confirmation shown again");
+  ASSERT_TRUE(question);
+  EXPECT_EQ(question->text, Dlg(kQuitQuestion));
+  EXPECT_FALSE(session_->ExitStatus(std::chrono::milliseconds(300))) << "an unseen OK ended the run";
+  session_->Keys({"Escape"});
+  ExpectReady();
+  session_->Keys({"q"});
+  ASSERT_TRUE(ExpectAlert("the quit confirmation asked again"));
+  session_->Keys({"Enter"});
+  ExpectEnded(0);
+}
+
+TEST_F(TerminalRun, FocusMovesInReadingOrder) {
+  Start(R"({"printers":[{"model":"TT-200"}]})");
+  ExpectReady();
+  // READY: Start at the left, Quit (the default, focused first) at the right.
+  ExpectFocus(Dlg(kQuit), "the start");
+  session_->Keys({"Tab"});
+  ExpectFocus(Dlg(kStart), "Tab from the last button, back to the first");
+  session_->Keys({"Right"});
+  ExpectFocus(Dlg(kQuit), "Right");
+  session_->Keys({"Space"});  // Quit: the question, then Cancel; nothing else moves
+  ASSERT_TRUE(ExpectAlert("the quit confirmation"));
+  session_->Keys({"Escape"});
+  ExpectReady();
+  Press(Dlg(kStart));
+  Expect([](const std::string& s) { return Button(s, Dlg(kUpdate)) == Shown::kActive; },
+         "the confirmation asked");
+  // Asking to confirm: Back, Update, Quit from left to right; the focus starts on Quit.
+  ExpectFocus(Dlg(kQuit), "the confirmation step began");
+  struct Step {
+    const char* key;
+    short expected;
+  } steps[] = {
+      {"Tab", kBack},   {"Tab", kUpdate},  {"Tab", kQuit},   // forwards, wrapping
+      {"Right", kBack}, {"Down", kUpdate}, {"Right", kQuit},
+      {"BTab", kUpdate}, {"Left", kBack},  {"Up", kQuit},    // backwards, wrapping
+      {"Left", kUpdate},
+  };
+  for (const Step& step : steps) {
+    session_->Keys({step.key});
+    ExpectFocus(Dlg(step.expected), step.key);
+  }
+  session_->Keys({"Enter"});  // Return still presses the default item, Quit, wherever the focus
+  ASSERT_TRUE(ExpectAlert("the quit confirmation"));
+  session_->Keys({"Enter"});
+  ExpectEnded(0);
+}
+
+TEST_F(TerminalRun, AStopAlertThatEndsTheRunStaysReadableAfterTheTerminalIsGivenBack) {
+  // System 10.2.0: the update may not start, the run ends after the stop alert.
+  Start(R"({"printers":[{}],"system":{"sysv":4128}})");
+  ExpectReady();
+  Press(Dlg(kStart));
+  const auto stop = ExpectAlert("the stop alert");
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(stop->kind, "Stop");
+  const std::string text = Text(-2004, 2);
+  EXPECT_EQ(stop->text, text);
+  session_->Keys({"Enter"});
+  ExpectEnded(1);
+  // The terminal's own screen again, no dialog left on it.
+  const std::string after = session_->Screen();
+  EXPECT_EQ(after.find(Dlg(kTitle)), std::string::npos) << after;
+  if (after.find("flushutil: ") == std::string::npos) {
+    GTEST_SKIP() << "the entry prints no stop-alert line on stderr yet; once it does, this "
+                    "test checks that the line is readable on the restored terminal";
+  }
+  EXPECT_NE(after.find("flushutil: " + text.substr(0, 30)), std::string::npos) << after;
 }
 
 TEST(TerminalStart, WithoutATerminalOrHeadlessTheProgramSaysSoAndExits2) {
