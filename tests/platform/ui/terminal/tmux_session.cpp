@@ -172,6 +172,12 @@ std::string Session::Screen() const {
   return screen;
 }
 
+std::string Session::ScreenWithHistory() const {
+  std::string screen;
+  for (const auto& line : Tmux({"capture-pane", "-p", "-S", "-", "-t", "run"})) screen += line + "\n";
+  return screen;
+}
+
 void Session::Keys(const std::vector<std::string>& keys) const {
   std::vector<std::string> args = {"send-keys", "-t", "run"};
   args.insert(args.end(), keys.begin(), keys.end());

@@ -40,6 +40,8 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
+  // The pane's screen with the lines scrolled off its top before it.
+  std::string ScreenWithHistory() const;
   std::string Screen() const;
   void Keys(const std::vector<std::string>& keys) const;
   void Resize(int cols, int rows) const;

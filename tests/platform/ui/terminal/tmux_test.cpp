@@ -8,7 +8,9 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/platform/ui/terminal/tmux_session.h"
@@ -394,8 +396,9 @@ TEST_F(TerminalRun, FocusMovesInReadingOrder) {
 }
 
 TEST_F(TerminalRun, AStopAlertThatEndsTheRunStaysReadableAfterTheTerminalIsGivenBack) {
-  // System 10.2.0: the update may not start, the run ends after the stop alert.
-  Start(R"({"printers":[{}],"system":{"sysv":4128}})");
+  // System 10.2.0: the update may not start, the run ends after the stop alert. Wide enough
+  // that the alert's line on stderr does not wrap.
+  Start(R"({"printers":[{}],"system":{"sysv":4128}})", 120, 24);
   ExpectReady();
   Press(Dlg(kStart));
   const auto stop = ExpectAlert("the stop alert");
@@ -405,12 +408,14 @@ TEST_F(TerminalRun, AStopAlertThatEndsTheRunStaysReadableAfterTheTerminalIsGiven
   EXPECT_EQ(stop->text, text);
   session_->Keys({"Enter"});
   ExpectEnded(1);
-  // The terminal's own screen again, no dialog left on it.
-  const std::string after = session_->Screen();
-  EXPECT_EQ(after.find(Dlg(kTitle)), std::string::npos) << after;
-  if (after.find("flushutil: ") == std::string::npos) {
-    GTEST_SKIP() << "the entry prints no stop-alert line on stderr yet; once it does, this "
-                    "test checks that the line is readable on the restored terminal";
+  // The terminal's own screen again, no dialog left on it, and the alert's line in the pane
+  // (it may have scrolled off the top; the pane may show it a moment after the exit status).
+  const std::string screen = session_->Screen();
+  EXPECT_EQ(screen.find(Dlg(kTitle)), std::string::npos) << screen;
+  std::string after = session_->ScreenWithHistory();
+  for (int i = 0; i < 100 && after.find("flushutil: ") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    after = session_->ScreenWithHistory();
   }
   EXPECT_NE(after.find("flushutil: " + text.substr(0, 30)), std::string::npos) << after;
 }
