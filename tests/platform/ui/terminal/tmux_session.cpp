@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <cstdio>
@@ -150,8 +151,14 @@ Session::Session(const std::string& command, int cols, int rows, const std::stri
   // then, that a pane's process had ended.
   status_ = folder + "/" + socket_ + ".status";
   std::remove(status_.c_str());
+  // In a build under AddressSanitizer its notices go to a file: written on the pane they
+  // would draw over the dialog that the test reads (the sanitizer warns once that it
+  // follows context switches only in part).
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string sanitizer = "ASAN_OPTIONS='" + std::string(asan ? asan : "") +
+                                ":log_path=" + folder + "/asan' ";
   Tmux({"new-session", "-d", "-x", std::to_string(cols), "-y", std::to_string(rows), "-s", "run",
-        command + "; echo $? > '" + status_ + "'"});
+        sanitizer + command + "; echo $? > '" + status_ + "'"});
 }
 
 Session::~Session() { Tmux({"kill-server"}); }
