@@ -45,7 +45,7 @@ bool Capture(const std::string& program, const std::string& out) {
   if (!x.Up()) return Fail("Xvfb did not start");
   const auto centers = wintest::MeasureButtons(x);
   if (centers.size() != 4) return Fail("the dialog could not be laid out");
-  wintest::Bundle bundle;
+  wintest::Bundle bundle{{"GT-100", "GT-200"}, "4.20"};
   const std::string transcript = bundle.Folder() + "/window.jsonl";
   const std::string scenario = bundle.Write(
       "scenario.json", R"({"printers":[{"model":"GT-200","version":"0.42"}]})");

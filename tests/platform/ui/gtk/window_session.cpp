@@ -20,7 +20,6 @@
 #include "platform/resources.h"
 #include "platform/ui/gtk/widgets.h"
 #include "resources/resource_file.h"
-#include "tools/romfile_maker.h"
 #include "ui/dialog_items.h"
 
 namespace wintest {
@@ -121,33 +120,6 @@ std::map<std::string, std::string> XServer::Environment() const {
           {"GDK_BACKEND", "x11"},
           {"GSK_RENDERER", "cairo"},
           {"NO_AT_BRIDGE", "1"}};
-}
-
-Bundle::Bundle() {
-  std::string pattern = ::testing::TempDir() + "flushgtk.XXXXXX";
-  if (::mkdtemp(pattern.data())) folder_ = pattern;
-  mkrom::RomFields f;
-  f.names = {"GT-100", "GT-200"};
-  f.version = "4.20";
-  f.data = mkrom::PatternData(3 * 32768 + 1000);
-  data_.assign(f.data.begin(), f.data.end());
-  std::string error;
-  const auto bytes = mkrom::Build(f, &error);
-  if (!bytes || !mkrom::WriteFile(folder_ + "/update.dat", *bytes, &error)) {
-    ADD_FAILURE() << "cannot write the firmware file: " << error;
-  }
-  Write("flushutil", "");  // the program that --bundle names, beside its firmware file
-}
-
-Bundle::~Bundle() {
-  std::error_code ec;
-  if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
-}
-
-std::string Bundle::Write(const std::string& name, const std::string& text) const {
-  const std::string path = folder_ + "/" + name;
-  std::ofstream(path) << text;
-  return path;
 }
 
 Program::Program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,

@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/platform/ui/bundle.h"
+
 namespace wintest {
 
 // Runs a program (argv[0] searched in PATH) with extra environment variables and returns
@@ -39,22 +41,7 @@ class XServer {
   std::string display_;
 };
 
-// A fresh folder with a firmware file, removed at the end.
-class Bundle {
- public:
-  Bundle();
-  ~Bundle();
-  Bundle(const Bundle&) = delete;
-  Bundle& operator=(const Bundle&) = delete;
-  const std::string& Folder() const { return folder_; }
-  std::string Program() const { return folder_ + "/flushutil"; }  // the --bundle path
-  const std::string& Data() const { return data_; }               // the file's firmware data
-  std::string Write(const std::string& name, const std::string& text) const;
-
- private:
-  std::string folder_;
-  std::string data_;
-};
+using Bundle = uitest::Bundle;
 
 // The program started in the background with its output kept in files.
 class Program {

@@ -116,7 +116,7 @@ class WindowRun : public ::testing::Test {
     EXPECT_EQ(wintest::SeenEvents(wintest::ReadTranscript(transcript_)), wintest::SeenEvents(headless));
   }
 
-  wintest::Bundle bundle_;
+  wintest::Bundle bundle_{{"GT-100", "GT-200"}, "4.20"};
   std::unique_ptr<Desk> desk_;
   std::unique_ptr<Program> program_;
   std::string title_;

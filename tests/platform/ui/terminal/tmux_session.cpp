@@ -17,7 +17,6 @@
 
 #include "platform/resources.h"
 #include "resources/resource_file.h"
-#include "tools/romfile_maker.h"
 
 namespace termtest {
 namespace {
@@ -111,32 +110,6 @@ int Run(const std::vector<std::string>& argv, std::string* out, std::string* err
   int status = 0;
   if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
-}
-
-Bundle::Bundle(const std::vector<std::string>& names, const std::string& version) {
-  std::string pattern = ::testing::TempDir() + "flushterm.XXXXXX";
-  if (::mkdtemp(pattern.data())) folder_ = pattern;
-  mkrom::RomFields f;
-  f.names = names;
-  f.version = version;
-  f.data = mkrom::PatternData(3 * 32768 + 1000);
-  std::string error;
-  const auto bytes = mkrom::Build(f, &error);
-  if (!bytes || !mkrom::WriteFile(folder_ + "/update.dat", *bytes, &error)) {
-    ADD_FAILURE() << "cannot write the firmware file: " << error;
-  }
-  Write("flushutil", "");  // the program that --bundle names, beside its firmware file
-}
-
-Bundle::~Bundle() {
-  std::error_code ec;
-  if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
-}
-
-std::string Bundle::Write(const std::string& name, const std::string& text) const {
-  const std::string path = folder_ + "/" + name;
-  std::ofstream(path) << text;
-  return path;
 }
 
 Session::Session(const std::string& command, int cols, int rows, const std::string& folder) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/ui/bundle.h"
+
 namespace termtest {
 
 // Runs a program (argv[0] searched in PATH) and returns its exit status, or -1; its
@@ -17,19 +19,7 @@ int Run(const std::vector<std::string>& argv, std::string* out = nullptr, std::s
         bool stdinFromNull = true);
 
 // A fresh folder with a firmware file (names, version), removed at the end.
-class Bundle {
- public:
-  Bundle(const std::vector<std::string>& names, const std::string& version);
-  ~Bundle();
-  Bundle(const Bundle&) = delete;
-  Bundle& operator=(const Bundle&) = delete;
-  const std::string& Folder() const { return folder_; }
-  std::string Program() const { return folder_ + "/flushutil"; }  // the --bundle path
-  std::string Write(const std::string& name, const std::string& text) const;
-
- private:
-  std::string folder_;
-};
+using Bundle = uitest::Bundle;
 
 class Session {
  public:
