@@ -8,9 +8,11 @@ namespace plat::pacing {
 
 // Ticks between idle null events. Every wait of the update is a tick comparison made on a
 // null event, so it is seen at most this late: within one null event of its deadline.
-// Three ticks (50 ms) keep the rewrite wait's device-ID read, made on every null event,
-// at 20 a second instead of 60, and stay far below the shortest wait (30 ticks).
-inline constexpr unsigned kIdleTicks = 3;
+// Each idle null event costs the process a timed wake-up, and in the rewrite wait a
+// device-ID read: six ticks (100 ms) make that 10 a second instead of 60, keep a long wait
+// under a tenth of a percent of a core, and stay well below the shortest wait (30 ticks).
+// A user's event never waits for them: the interface returns it as soon as it comes.
+inline constexpr unsigned kIdleTicks = 6;
 
 // Called by the USB layer when a bulk write has completed.
 void RequestPromptNullEvent();

@@ -44,7 +44,8 @@ void CatchSignals() {
 int SignalFd() { return pipeFds[0]; }
 
 bool SignalPending() {
-  if (pipeFds[0] < 0) return false;
+  // The flag is set before the byte is written: no signal, no system call.
+  if (pipeFds[0] < 0 || !interrupted.load()) return false;
   pollfd p{pipeFds[0], POLLIN, 0};
   if (::poll(&p, 1, 0) <= 0) return false;
   char buffer[16];

@@ -70,10 +70,11 @@ TEST(WaitForUpdateMode, APrinterThatStaysInNormalModeTimesOut) {
   ExpectBackAtReady(o);
   const auto opens = DeviceTicks(o, "open");
   ASSERT_GE(opens.size(), 4u);
-  // Polls (from the third open on) come every 240 ticks and more.
+  // Polls (from the third open on) come every 240 ticks and more, each at the first null
+  // event past its interval.
   for (std::size_t i = 3; i < opens.size(); ++i) {
     EXPECT_GT(opens[i] - opens[i - 1], 240u);
-    EXPECT_LE(opens[i] - opens[i - 1], 243u);
+    EXPECT_LE(opens[i] - opens[i - 1], 240u + plat::pacing::kIdleTicks);
   }
   // The time-out falls at the first poll more than 5400 ticks after the first answer.
   const std::uint32_t waited = o.Alerts().back()["tick"].get<std::uint32_t>() - opens[2];

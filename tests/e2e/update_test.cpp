@@ -220,9 +220,10 @@ TEST(RewriteWait, EndsAsTheFlushTimeAndThePrinterAllow) {
     ASSERT_FALSE(closes.empty());
     const std::uint32_t took = closes.back()["tick"].get<std::uint32_t>() - writes.back()["tick"].get<std::uint32_t>();
     EXPECT_GE(took, c.endLeast);
-    // The bounds are for null events a tick apart; each of the waits on the way (the
-    // pause, the wait's passes, the last read) may be seen up to one null event later.
-    EXPECT_LE(took, c.endMost + 3 * (plat::pacing::kIdleTicks - 1));
+    // The bounds are for null events a tick apart; each of the four tick comparisons on
+    // the way (the step after the last write, the pause, the wait's end, the close) may be
+    // seen up to one null event later.
+    EXPECT_LE(took, c.endMost + 4 * (plat::pacing::kIdleTicks - 1));
     const auto bar = o.BarValues(kRewriteBar);
     ASSERT_FALSE(bar.empty());
     EXPECT_EQ(bar.back(), c.barLast);

@@ -1,25 +1,56 @@
 #include <sys/prctl.h>
+#include <time.h>
 
+#include <cerrno>
 #include <chrono>
-#include <thread>
 
 #include "platform/clock/clock.h"
+#include "platform/clock/real/wake_lead.h"
 
 namespace plat::clock {
 namespace {
 
+using std::chrono::steady_clock;
+
+// Sleeps until `t` on CLOCK_MONOTONIC, which is steady_clock's own clock here.
+void SleepUntilTime(steady_clock::time_point t) {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+  const timespec when{time_t(ns / 1000000000), long(ns % 1000000000)};
+  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR) {
+  }
+}
+
 class RealClock final : public Clock {
  public:
   Micros Now() const override {
-    return std::chrono::duration_cast<Micros>(std::chrono::steady_clock::now() - start_);
+    return std::chrono::duration_cast<Micros>(steady_clock::now() - start_);
   }
+
+  // A timer wakes the process some tens of microseconds after it expires (more in a
+  // virtual machine), and a simulated link's every write ends with one. So the sleep asks
+  // to be woken that much early, by the lateness learnt from the last wake-ups, and sleeps
+  // again in the rare case it woke before the deadline: it never returns early and never
+  // spins.
   void SleepUntil(Micros deadline) override {
-    std::this_thread::sleep_until(start_ + deadline);
+    const steady_clock::time_point due = start_ + deadline;
+    steady_clock::time_point now = steady_clock::now();
+    if (now >= due) return;
+    const steady_clock::time_point asked = due - lead_.Lead();
+    if (asked > now) {
+      SleepUntilTime(asked);
+      now = steady_clock::now();
+      lead_.Note(std::chrono::duration_cast<Micros>(now - asked));
+    }
+    while (now < due) {
+      SleepUntilTime(due);
+      now = steady_clock::now();
+    }
   }
   bool IsVirtual() const override { return false; }
 
  private:
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  steady_clock::time_point start_ = steady_clock::now();
+  WakeLead lead_;
 };
 
 }  // namespace

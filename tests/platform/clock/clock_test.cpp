@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "platform/clock/real/wake_lead.h"
 #include "platform/events.h"
 
 namespace {
@@ -43,6 +46,42 @@ TEST(RealClock, DelaySleepsAtLeastTheTicks) {
   clock->SleepUntil(start + Micros(20000));
   EXPECT_GE(clock->Now() - start, Micros(20000));
   EXPECT_FALSE(clock->IsVirtual());
+}
+
+// Short sleeps, as a simulated link's writes make them: each ends at or after its
+// deadline, also once the clock has learnt to ask for an early wake-up.
+TEST(RealClock, ShortSleepsNeverEndBeforeTheirDeadline) {
+  auto clock = plat::clock::MakeRealClock();
+  for (int i = 0; i < 200; ++i) {
+    const Micros deadline = clock->Now() + Micros(300 + 7 * (i % 50));
+    clock->SleepUntil(deadline);
+    ASSERT_GE(clock->Now(), deadline) << "sleep " << i;
+  }
+}
+
+TEST(WakeLead, IsALowPercentileOfTheLastWindowBounded) {
+  using plat::clock::WakeLead;
+  struct Case {
+    const char* what;
+    std::vector<int> late;  // us, in the order noted
+    int lead;
+  } cases[] = {
+      {"nothing learnt yet", {}, 0},
+      {"a window not yet full", std::vector<int>(WakeLead::kWindow - 1, 40), 0},
+      {"a steady machine", std::vector<int>(WakeLead::kWindow, 35), 35},
+      // 0, 1, ..., 31 in reverse: the 2nd earliest is 1.
+      {"spread wake-ups", [] { std::vector<int> v; for (int i = 31; i >= 0; --i) v.push_back(i); return v; }(), 1},
+      {"one outlier does not count", [] { std::vector<int> v(WakeLead::kWindow, 30); v[5] = 5000; v[9] = 2; return v; }(), 30},
+      {"late beyond the bound", std::vector<int>(WakeLead::kWindow, 900), 200},
+      {"a new window replaces the old",
+       [] { std::vector<int> v(WakeLead::kWindow, 80); v.insert(v.end(), WakeLead::kWindow, 20); return v; }(), 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WakeLead lead;
+    for (int us : c.late) lead.Note(Micros(us));
+    EXPECT_EQ(lead.Lead(), Micros(c.lead));
+  }
 }
 
 TEST(TickConversion, RoundTripsEveryTick) {
