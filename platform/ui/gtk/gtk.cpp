@@ -8,7 +8,9 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <vector>
 
+#include "platform/ui/gtk/layout_report.h"
 #include "platform/ui/gtk/widgets.h"
 
 namespace plat::ui::gtk {
@@ -73,16 +75,22 @@ class AlertWindow {
     gtk_image_set_icon_size(GTK_IMAGE(icon), GTK_ICON_SIZE_LARGE);
     gtk_widget_set_valign(icon, GTK_ALIGN_START);
     gtk_box_append(GTK_BOX(row), icon);
+    parts_.push_back({false, "icon", icon});
     GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
-    AddText(texts, alert.text, true);
-    if (!alert.explanation.empty()) AddText(texts, alert.explanation, false);
+    parts_.push_back({false, "text", AddText(texts, alert.text, true)});
+    if (!alert.explanation.empty()) {
+      parts_.push_back({false, "explanation", AddText(texts, alert.explanation, false)});
+    }
     gtk_box_append(GTK_BOX(row), texts);
     gtk_box_append(GTK_BOX(box), row);
 
     GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
     gtk_widget_set_halign(buttons, GTK_ALIGN_END);
-    if (alert.hasCancel) AddButton(buttons, "Cancel", kAlertStdAlertCancelButton);
+    if (alert.hasCancel) {
+      parts_.push_back({false, "cancel", AddButton(buttons, "Cancel", kAlertStdAlertCancelButton)});
+    }
     GtkWidget* ok = AddButton(buttons, "OK", kAlertStdAlertOKButton);
+    parts_.push_back({false, "ok", ok});
     gtk_widget_add_css_class(ok, "suggested-action");
     gtk_box_append(GTK_BOX(box), buttons);
     gtk_window_set_child(window_, box);
@@ -94,9 +102,13 @@ class AlertWindow {
     g_signal_connect(keys, "key-pressed", G_CALLBACK(OnKey), this);
     gtk_widget_add_controller(GTK_WIDGET(window_), keys);
     g_signal_connect(window_, "close-request", G_CALLBACK(OnClose), this);
+    report_ = LayoutReport::ForWindow(window_, "alert", [this] { return parts_; });
     gtk_window_present(window_);
   }
-  ~AlertWindow() { gtk_window_destroy(window_); }
+  ~AlertWindow() {
+    report_.reset();
+    gtk_window_destroy(window_);
+  }
   AlertWindow(const AlertWindow&) = delete;
   AlertWindow& operator=(const AlertWindow&) = delete;
 
@@ -107,13 +119,14 @@ class AlertWindow {
   }
 
  private:
-  static void AddText(GtkWidget* box, const std::string& text, bool main) {
+  static GtkWidget* AddText(GtkWidget* box, const std::string& text, bool main) {
     GtkWidget* label = gtk_label_new(Utf8(text).c_str());
     gtk_label_set_wrap(GTK_LABEL(label), TRUE);
     gtk_label_set_max_width_chars(GTK_LABEL(label), 48);
     gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
     if (main) gtk_widget_add_css_class(label, "heading");
     gtk_box_append(GTK_BOX(box), label);
+    return label;
   }
 
   GtkWidget* AddButton(GtkWidget* box, const char* label, SInt16 answer) {
@@ -151,6 +164,8 @@ class AlertWindow {
   GtkWindow* window_ = nullptr;
   bool hasCancel_ = false;
   SInt16 answer_ = 0;
+  std::vector<ReportedPart> parts_;        // the icon, the texts and the buttons
+  std::unique_ptr<LayoutReport> report_;  // only when the environment asks for one
 };
 
 class GtkBackend final : public Backend {

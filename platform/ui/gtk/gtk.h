@@ -7,6 +7,9 @@
 // (the default item), Esc and printable keys as theirs. Tab and Space move the focus and
 // press the focused button, as in any GTK window. In an alert: OK is the default (Return),
 // Esc answers Cancel where there is one.
+//
+// For the layout tests, the windows can log what they lay out (layout_report.h): only when
+// FLUSHUTIL_GTK_LAYOUT names a folder.
 #pragma once
 
 #include <memory>

@@ -54,6 +54,15 @@ gboolean OnKey(GtkEventControllerKey*, guint key, guint, GdkModifierType state, 
   return FALSE;
 }
 
+// The header bar's close button (GTK gives it the style class "close").
+GtkWidget* FindClose(GtkWidget* w) {
+  if (GTK_IS_BUTTON(w) && gtk_widget_has_css_class(w, "close")) return w;
+  for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c)) {
+    if (GtkWidget* found = FindClose(c)) return found;
+  }
+  return nullptr;
+}
+
 void OnMap(GtkWidget*, gpointer data) { *static_cast<bool*>(data) = true; }
 
 std::string MarkerLabel(const ItemState& s) {
@@ -118,9 +127,23 @@ DialogWindow::DialogWindow(WindowRef window, Pressed pressed, Typed typed)
   gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
   g_signal_connect(keys, "key-pressed", G_CALLBACK(OnKey), &typed_);
   gtk_widget_add_controller(GTK_WIDGET(window_), keys);
+  report_ = LayoutReport::ForWindow(window_, "dialog", [this] { return Parts(); });
 }
 
-DialogWindow::~DialogWindow() { gtk_window_destroy(window_); }
+DialogWindow::~DialogWindow() {
+  report_.reset();
+  gtk_window_destroy(window_);
+}
+
+// The title and the close button in the title bar, and each item as "itemN".
+std::vector<ReportedPart> DialogWindow::Parts() const {
+  std::vector<ReportedPart> parts = {{true, "title", title_},
+                                     {true, "close", FindClose(GTK_WIDGET(window_))}};
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    parts.push_back({false, "item" + std::to_string(i + 1), slots_[i].widget});
+  }
+  return parts;
+}
 
 void DialogWindow::Sync() {
   const std::string t = WindowTitle(ref_);
@@ -233,19 +256,6 @@ void DialogWindow::SyncItem(int n, Slot& slot) {
   if (fresh || s.visible != slot.shown.visible) gtk_widget_set_visible(slot.widget, s.visible);
   slot.shown = s;
 }
-
-namespace {
-
-// The header bar's close button (GTK gives it the style class "close").
-GtkWidget* FindClose(GtkWidget* w) {
-  if (GTK_IS_BUTTON(w) && gtk_widget_has_css_class(w, "close")) return w;
-  for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c)) {
-    if (GtkWidget* found = FindClose(c)) return found;
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 std::optional<std::pair<int, int>> DialogWindow::ItemCenter(int item) const {
   if (item < 0 || item > int(slots_.size())) return std::nullopt;

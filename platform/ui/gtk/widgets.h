@@ -5,12 +5,14 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/ui/gtk/layout_report.h"
 #include "platform/ui/ui.h"
 
 namespace plat::ui::gtk {
@@ -53,6 +55,7 @@ class DialogWindow {
   };
   void SyncItem(int n, Slot& slot);
   void Place(Slot& slot, const ItemState& s);
+  std::vector<ReportedPart> Parts() const;
 
   WindowRef ref_;
   Pressed pressed_;
@@ -64,6 +67,7 @@ class DialogWindow {
   std::string title_text_;
   double scale_ = 1.0;
   bool drawn_ = false;
+  std::unique_ptr<LayoutReport> report_;  // only when the environment asks for one
 };
 
 }  // namespace plat::ui::gtk
