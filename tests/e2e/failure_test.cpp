@@ -175,6 +175,60 @@ TEST(RewriteWait, ASilentPrinterIsJudgedOnceTheLimitHasPassed) {
   }
 }
 
+TEST(RewriteWait, APrinterAnswering80IsWaitedForHalfAnHourThenFails) {
+  // "80" is update mode: the printer may still be rewriting. It is waited for up to half an
+  // hour from the start of the wait; past that the rewrite has failed, and the printer may
+  // still be waiting in update mode.
+  constexpr std::uint32_t kHalfHour = 60u * 60 * 30;
+  struct Case {
+    const char* what;
+    std::string scenarioText;  // empty: rewriting_forever.json
+    int status;
+    const char* outcome;
+    bool updateMode;
+    std::uint32_t least, most;  // ticks from the last write to the port's last close
+  } cases[] = {
+      {"80 past the limit", "", 1, "failed", true, kHalfHour, kHalfHour + 120},
+      // 29 minutes of "80", then "C0": confirmed before the limit.
+      {"C0 after 29 minutes of 80", R"({"printers": [{"serial": "AB12", "rewriteMs": 1740000}]})", 0,
+       "updated", false, 60u * 60 * 29, 60u * 60 * 29 + 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Invocation how;
+    how.scenario = "rewriting_forever.json";
+    how.scenarioText = c.scenarioText;
+    const Outcome o = RunProgram(how);
+    if (c.status == 1) {
+      ExpectStopAlert(o, kErrRewrite);
+      // The alert's text is also the first line on stderr.
+      ASSERT_FALSE(o.Alerts().empty());
+      const std::string line = "flushutil: " + o.Alerts().back()["text"].get<std::string>() + "\n";
+      EXPECT_EQ(o.err.substr(0, line.size()), line);
+    } else {
+      EXPECT_EQ(o.status, 0) << o.err;
+      ASSERT_FALSE(o.Alerts().empty());
+      EXPECT_EQ(o.Alerts().back()["type"], "note");
+    }
+    EXPECT_EQ(o.Exit()["outcome"], c.outcome);
+    EXPECT_EQ(o.Exit()["updateMode"], c.updateMode);
+    // The printer took all of the data and was asked until the end.
+    EXPECT_EQ(o.Printer(0)["received"], how.firmware.dataSize);
+    EXPECT_EQ(o.Printer(0)["status"], c.status == 1 ? "80" : "C0");
+    const auto writes = o.Usb("write"), closes = o.Usb("close");
+    ASSERT_FALSE(writes.empty());
+    ASSERT_FALSE(closes.empty());
+    const std::uint32_t took = closes.back()["tick"].get<std::uint32_t>() - writes.back()["tick"].get<std::uint32_t>();
+    EXPECT_GT(took, c.least);
+    EXPECT_LE(took, c.most);
+    // Nothing after the last close: the port is released once.
+    EXPECT_EQ(Token(o.Usb().back()), "d");
+    ExpectEveryOpenClosed(o);
+    const bool told = o.err.find("flushutil: next step: run flushutil again") != std::string::npos;
+    EXPECT_EQ(told, c.updateMode) << o.err;
+  }
+}
+
 TEST(QuitDuringTransfer, ReleasesThePortAndSendsNothingMore) {
   // A slow link: one chunk a second, ten chunks. The user closes the window mid-transfer
   // and confirms the quit.
