@@ -22,6 +22,13 @@ std::function<void(WindowRef)>& Watcher() {
 
 extern "C" void OnSignal(int) {
   const int saved = errno;
+  // Only the first signal is noted: from here on SIGINT and SIGTERM both end the program
+  // at once. Both are blocked while this runs, so a second one waits for the reset.
+  struct sigaction end {};
+  end.sa_handler = SIG_DFL;
+  sigemptyset(&end.sa_mask);
+  ::sigaction(SIGINT, &end, nullptr);
+  ::sigaction(SIGTERM, &end, nullptr);
   interrupted.store(true);
   const char byte = 1;
   [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], &byte, 1);
@@ -36,7 +43,9 @@ void CatchSignals() {
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESETHAND | SA_RESTART;  // a second signal takes the default: the end
+  sigaddset(&sa.sa_mask, SIGINT);
+  sigaddset(&sa.sa_mask, SIGTERM);
+  sa.sa_flags = SA_RESTART;
   ::sigaction(SIGINT, &sa, nullptr);
   ::sigaction(SIGTERM, &sa, nullptr);
 }

@@ -9,8 +9,8 @@
 
 namespace plat::run_end {
 
-// SIGINT and SIGTERM: the first is noted through a self-pipe (see SignalPending); the
-// second ends the program at once, as the default disposition does.
+// SIGINT and SIGTERM: the first of them is noted through a self-pipe (see SignalPending);
+// after it, either one ends the program at once, as the default disposition does.
 void CatchSignals();
 // The read end of the self-pipe, readable while a signal is pending; -1 before CatchSignals.
 int SignalFd();
