@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <mutex>
 
 namespace plat::run_end {
 namespace {
@@ -14,6 +16,16 @@ namespace {
 int pipeFds[2] = {-1, -1};
 std::atomic<bool> interrupted{false};
 bool skipped = false;
+
+struct Cause {
+  std::mutex mutex;
+  std::string text;
+};
+
+Cause& LatestCause() {
+  static Cause cause;
+  return cause;
+}
 
 std::function<void(WindowRef)>& Watcher() {
   static std::function<void(WindowRef)> watcher;
@@ -64,6 +76,30 @@ bool Interrupted() { return interrupted.load(); }
 
 void NoteSkipped() { skipped = true; }
 bool Skipped() { return skipped; }
+
+void NoteCause(std::string cause) {
+  Cause& c = LatestCause();
+  std::lock_guard lock(c.mutex);
+  c.text = std::move(cause);
+}
+
+void NoteErrno(std::string_view what, int error) {
+  const char* text = ::strerrordesc_np(error);
+  const char* name = ::strerrorname_np(error);
+  std::string cause(what);
+  cause += ": ";
+  cause += text ? text : "unknown error";
+  cause += " (";
+  cause += name ? std::string(name) : "errno " + std::to_string(error);
+  cause += ')';
+  NoteCause(std::move(cause));
+}
+
+std::string LastCause() {
+  Cause& c = LatestCause();
+  std::lock_guard lock(c.mutex);
+  return c.text;
+}
 
 void WatchDialog(std::function<void(WindowRef)> watcher) { Watcher() = std::move(watcher); }
 

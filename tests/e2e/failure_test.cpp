@@ -7,6 +7,7 @@
 #include "app/result_codes.h"
 #include "platform/pacing.h"
 #include "tests/e2e/run.h"
+#include "tests/platform/files/temp_folder.h"
 
 namespace e2e {
 namespace {
@@ -226,6 +227,60 @@ TEST(RewriteWait, APrinterAnswering80IsWaitedForHalfAnHourThenFails) {
     ExpectEveryOpenClosed(o);
     const bool told = o.err.find("flushutil: next step: run flushutil again") != std::string::npos;
     EXPECT_EQ(told, c.updateMode) << o.err;
+  }
+}
+
+// The stop alert's line on stderr is followed by what the platform knows of its cause: the
+// errno of the firmware file's folder or file, or the USB failure; and, when the printer may
+// be waiting in update mode, by the next step.
+TEST(StopAlertOnStderr, IsFollowedByItsCause) {
+  TempFolder tmp;
+  tmp.Write("plain", {1, 2, 3});
+  tmp.MakeFolder("folder.dat");
+  tmp.MakeFolder("empty");
+  struct Case {
+    const char* what;
+    std::string firmware;  // --firmware; empty: the firmware file beside the program
+    const char* scenario;
+    std::string cause;     // the cause line, after "flushutil: cause: "; empty: none
+    bool nextStep;
+  } cases[] = {
+      {"a missing file", tmp / "empty/update.dat", "healthy.json",
+       "cannot open " + tmp / "empty/update.dat" + ": No such file or directory (ENOENT)", false},
+      {"a missing folder", tmp / "none/update.dat", "healthy.json",
+       "cannot read the folder " + tmp / "none" + ": No such file or directory (ENOENT)", false},
+      {"a folder that is a file", tmp / "plain/update.dat", "healthy.json",
+       "cannot read the folder " + tmp / "plain" + ": Not a directory (ENOTDIR)", false},
+      {"a folder by the firmware file's name", tmp / "folder.dat", "healthy.json",
+       tmp / "folder.dat" + " is not a regular file", false},
+      {"a printer unplugged during the transfer", "", "unplugged_mid_transfer.json",
+       "the printer left the bus (kIOReturnNoDevice)", true},
+      // Nothing failed on the host: the alert alone.
+      {"two printers", "", "two_printers.json", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args{"--headless", "--yes", "--virtual-clock", "--transcript", tmp / "t.jsonl",
+                                  "--simulate=" + std::string(E2E_SCENARIOS) + "/" + c.scenario};
+    if (!c.firmware.empty()) args.insert(args.end(), {"--firmware", c.firmware});
+    const Outcome o = RunArgs(args, tmp / "t.jsonl");
+    EXPECT_EQ(o.status, 1) << o.err;
+    std::string stop;
+    for (const auto& a : o.Alerts())
+      if (a["type"] == "stop") stop = a["text"];
+    ASSERT_FALSE(stop.empty());
+    std::string expected = "flushutil: " + stop + "\n";
+    if (!c.cause.empty()) expected += "flushutil: cause: " + c.cause + "\n";
+    if (c.nextStep)
+      expected +=
+          "flushutil: next step: run flushutil again to finish the update (a printer left in update "
+          "mode is updated without the mode shift)\n";
+    EXPECT_EQ(o.err, expected);
+    // --info reads the same file and tells the same.
+    if (c.firmware.empty()) continue;
+    const Outcome info = RunArgs({"--info", "--firmware", c.firmware}, "");
+    EXPECT_EQ(info.status, 1);
+    EXPECT_EQ(info.err, expected);
   }
 }
 
