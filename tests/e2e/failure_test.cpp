@@ -205,7 +205,7 @@ TEST(RewriteWait, APrinterAnswering80IsWaitedForHalfAnHourThenFails) {
       // The alert's text is also the first line on stderr.
       ASSERT_FALSE(o.Alerts().empty());
       const std::string line = "flushutil: " + o.Alerts().back()["text"].get<std::string>() + "\n";
-      EXPECT_EQ(o.err.substr(0, line.size()), line);
+      EXPECT_EQ(ProgramLines(o.err).substr(0, line.size()), line);
     } else {
       EXPECT_EQ(o.status, 0) << o.err;
       ASSERT_FALSE(o.Alerts().empty());
@@ -275,12 +275,12 @@ TEST(StopAlertOnStderr, IsFollowedByItsCause) {
       expected +=
           "flushutil: next step: run flushutil again to finish the update (a printer left in update "
           "mode is updated without the mode shift)\n";
-    EXPECT_EQ(o.err, expected);
+    EXPECT_EQ(ProgramLines(o.err), expected);
     // --info reads the same file and tells the same.
     if (c.firmware.empty()) continue;
     const Outcome info = RunArgs({"--info", "--firmware", c.firmware}, "");
     EXPECT_EQ(info.status, 1);
-    EXPECT_EQ(info.err, expected);
+    EXPECT_EQ(ProgramLines(info.err), expected);
   }
 }
 

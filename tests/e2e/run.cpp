@@ -70,6 +70,14 @@ int MsUntil(std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
+std::string ProgramLines(const std::string& text) {
+  std::string out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("flushutil: ")) out += line + "\n";
+  return out;
+}
+
 void ExpectEveryOpenClosed(const Outcome& o) {
   for (const char* object : {"device", "interface"}) {
     int open = 0;

@@ -70,6 +70,10 @@ class Outcome {
   const json& Printer(std::size_t i) const { return Exit().at("printers").at(i); }
 };
 
+// The lines of `text` (stderr) that the program wrote as its own, each starting with
+// "flushutil: ": a sanitizer's notices in a checked build are left out.
+std::string ProgramLines(const std::string& text);
+
 // Checks that the device and interface opens that succeeded and the closes pair up, one
 // open at a time, and that nothing is left open at the end.
 void ExpectEveryOpenClosed(const Outcome& o);
