@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <mutex>
 
 namespace plat::run_end {
 namespace {
@@ -15,6 +17,16 @@ int pipeFds[2] = {-1, -1};
 std::atomic<bool> interrupted{false};
 bool skipped = false;
 
+struct Cause {
+  std::mutex mutex;
+  std::string text;
+};
+
+Cause& LatestCause() {
+  static Cause cause;
+  return cause;
+}
+
 std::function<void(WindowRef)>& Watcher() {
   static std::function<void(WindowRef)> watcher;
   return watcher;
@@ -22,6 +34,13 @@ std::function<void(WindowRef)>& Watcher() {
 
 extern "C" void OnSignal(int) {
   const int saved = errno;
+  // Only the first signal is noted: from here on SIGINT and SIGTERM both end the program
+  // at once. Both are blocked while this runs, so a second one waits for the reset.
+  struct sigaction end {};
+  end.sa_handler = SIG_DFL;
+  sigemptyset(&end.sa_mask);
+  ::sigaction(SIGINT, &end, nullptr);
+  ::sigaction(SIGTERM, &end, nullptr);
   interrupted.store(true);
   const char byte = 1;
   [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], &byte, 1);
@@ -36,7 +55,9 @@ void CatchSignals() {
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESETHAND | SA_RESTART;  // a second signal takes the default: the end
+  sigaddset(&sa.sa_mask, SIGINT);
+  sigaddset(&sa.sa_mask, SIGTERM);
+  sa.sa_flags = SA_RESTART;
   ::sigaction(SIGINT, &sa, nullptr);
   ::sigaction(SIGTERM, &sa, nullptr);
 }
@@ -56,6 +77,30 @@ bool Interrupted() { return interrupted.load(); }
 
 void NoteSkipped() { skipped = true; }
 bool Skipped() { return skipped; }
+
+void NoteCause(std::string cause) {
+  Cause& c = LatestCause();
+  std::lock_guard lock(c.mutex);
+  c.text = std::move(cause);
+}
+
+void NoteErrno(std::string_view what, int error) {
+  const char* text = ::strerrordesc_np(error);
+  const char* name = ::strerrorname_np(error);
+  std::string cause(what);
+  cause += ": ";
+  cause += text ? text : "unknown error";
+  cause += " (";
+  cause += name ? std::string(name) : "errno " + std::to_string(error);
+  cause += ')';
+  NoteCause(std::move(cause));
+}
+
+std::string LastCause() {
+  Cause& c = LatestCause();
+  std::lock_guard lock(c.mutex);
+  return c.text;
+}
 
 void WatchDialog(std::function<void(WindowRef)> watcher) { Watcher() = std::move(watcher); }
 

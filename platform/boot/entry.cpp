@@ -85,9 +85,8 @@ int main(int argc, char* argv[]) {
     const plat::LastStopAlert alert = plat::LastStopAlertShown();
     if (status == 1) {
       std::fprintf(stderr, "flushutil: %s\n", alert.text.c_str());
-      if (host && host->Last().lastFailure != 0)
-        std::fprintf(stderr, "flushutil: cause: %s\n",
-                     plat::usb::DescribeFailure(host->Last().lastFailure).c_str());
+      if (const std::string cause = plat::run_end::LastCause(); !cause.empty())
+        std::fprintf(stderr, "flushutil: cause: %s\n", cause.c_str());
     }
     if (plat::run_end::Interrupted())
       std::fprintf(stderr, "flushutil: stopped by a signal; %s\n",

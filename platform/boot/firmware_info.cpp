@@ -9,6 +9,7 @@
 #include "app/ut_rec.h"
 #include "platform/files.h"
 #include "platform/resources.h"
+#include "platform/run_end.h"
 #include "platform/sha256.h"
 #include "romfile/romfile.h"
 
@@ -60,6 +61,8 @@ std::string DumpJson(const nlohmann::json& json) {
 int WriteFirmwareInfo(const FirmwareInfo& info, bool json, std::FILE* out, std::FILE* err) {
   if (info.code != 0) {
     std::fprintf(err, "flushutil: %s\n", AlertTextOf(info.code).c_str());
+    if (const std::string cause = run_end::LastCause(); !cause.empty())
+      std::fprintf(err, "flushutil: cause: %s\n", cause.c_str());
     return 1;
   }
   if (json) {

@@ -1,11 +1,14 @@
 // The main bundle: the path --bundle names, or the running executable (/proc/self/exe).
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <sys/stat.h>
 
 #include "platform/cf_bundle.h"
 #include "platform/files/folders.h"
+#include "platform/run_end.h"
 
 namespace plat::files {
 namespace {
@@ -134,7 +137,10 @@ CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle) {
 Boolean CFURLGetFSRef(CFURLRef url, FSRef* fsRef) {
   if (!url || !fsRef) return false;
   struct stat st {};
-  if (!plat::files::IsBundleInFolder(url->path) && ::stat(url->path.c_str(), &st) != 0) return false;
+  if (!plat::files::IsBundleInFolder(url->path) && ::stat(url->path.c_str(), &st) != 0) {
+    plat::run_end::NoteErrno("cannot find " + url->path, errno);
+    return false;
+  }
   FSRef ref{};
   std::string name;
   if (!plat::files::SplitPath(url->path, &ref.parID, &name)) return false;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/cf_bundle.h"
 #include "platform/files.h"
 #include "platform/files/folders.h"
+#include "platform/run_end.h"
 
 namespace plat::files {
 namespace {
@@ -23,7 +25,10 @@ struct DirCloser {
 // The names in a folder, sorted; false when the folder cannot be read.
 bool ReadListing(const std::string& folder, std::vector<std::string>* names) {
   std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-  if (!dir) return false;
+  if (!dir) {
+    plat::run_end::NoteErrno("cannot read the folder " + folder, errno);
+    return false;
+  }
   names->clear();
   // With --firmware, the firmware file's folder shows that file alone.
   if (auto only = OnlyEntryOf(folder)) {
@@ -109,7 +114,10 @@ OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo,
   std::string path;
   if (OSErr err = ChildPath(ref->parID, name, &path); err != noErr) return err;
   struct stat st {};
-  if (!IsBundleInFolder(path) && ::stat(path.c_str(), &st) != 0) return fnfErr;
+  if (!IsBundleInFolder(path) && ::stat(path.c_str(), &st) != 0) {
+    plat::run_end::NoteErrno("cannot find " + path, errno);
+    return fnfErr;
+  }
   if (!fsSpec) return noErr;
   FSSpec spec{};
   spec.vRefNum = kHostVolume;

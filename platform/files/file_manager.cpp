@@ -14,6 +14,7 @@
 
 #include "platform/files.h"
 #include "platform/files/folders.h"
+#include "platform/run_end.h"
 
 namespace plat::files {
 namespace {
@@ -23,25 +24,27 @@ constexpr int kMaxOpenFiles = 256;
 
 class HostFile {
  public:
-  explicit HostFile(int fd) : fd_(fd) {}
+  HostFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
   ~HostFile() { ::close(fd_); }
   int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
   SInt32 mark = 0;
 
  private:
   int fd_;
+  std::string path_;  // for the cause of a failed read
 };
 
 class OpenFiles {
  public:
-  // Takes ownership of fd; 0 when the table is full.
-  SInt16 Add(int fd) {
+  // Takes ownership of fd, opened from path; 0 when the table is full.
+  SInt16 Add(int fd, const std::string& path) {
     std::lock_guard lock(mutex_);
     for (int n = 1; n <= kMaxOpenFiles; ++n) {
       if (!files_.contains(SInt16(n))) {
-        files_.emplace(SInt16(n), std::make_unique<HostFile>(fd));
+        files_.emplace(SInt16(n), std::make_unique<HostFile>(fd, path));
         return SInt16(n);
       }
     }
@@ -125,15 +128,23 @@ OSErr FSpOpenDF(const FSSpec* spec, SInt8 permission, SInt16* refNum) {
   // O_NONBLOCK: opening a FIFO or a device must never hang; only regular files are kept.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return fnfErr;
-    return errno == EACCES ? permErr : ioErr;
+    const int error = errno;
+    plat::run_end::NoteErrno("cannot open " + path, error);
+    if (error == ENOENT || error == ENOTDIR) return fnfErr;
+    return error == EACCES ? permErr : ioErr;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    plat::run_end::NoteErrno("cannot read " + path, errno);
     ::close(fd);
     return notAFileErr;
   }
-  const SInt16 n = Files().Add(fd);
+  if (!S_ISREG(st.st_mode)) {
+    plat::run_end::NoteCause(path + " is not a regular file");
+    ::close(fd);
+    return notAFileErr;
+  }
+  const SInt16 n = Files().Add(fd, path);
   if (n == 0) return tmfoErr;
   *refNum = n;
   return noErr;
@@ -193,6 +204,7 @@ OSErr FSRead(SInt16 refNum, SInt32* count, void* buffer) {
       const ssize_t n = ::pread(file.fd(), out + got, size_t(limit - got), off_t(file.mark) + got);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
+        plat::run_end::NoteErrno("cannot read " + file.path(), errno);
         *count = got;
         file.mark += got;
         return ioErr;

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/iokit.h"
+#include "platform/run_end.h"
 
 namespace plat::usb {
 namespace {
@@ -32,7 +33,7 @@ class Filtered final : public FilteredHost {
     if (status == kIOReturnSuccess) {
       for (const DeviceInfo& d : inner_->ListDevices()) {
         if (d.id != id) continue;
-        last_ = LastOpened{true, last_.lastFailure, d.label, d.bus, d.address};
+        last_ = LastOpened{true, d.label, d.bus, d.address};
         if (auto s = serials_.find(id); s != serials_.end()) last_.label = s->second;
       }
     }
@@ -60,8 +61,9 @@ class Filtered final : public FilteredHost {
   bool HandleEvents(Handle handle) override { return inner_->HandleEvents(handle); }
 
  private:
+  // A failure is the run's latest cause, for the stop alert on stderr.
   IOReturn Noted(IOReturn status) {
-    if (status != kIOReturnSuccess) last_.lastFailure = status;
+    if (status != kIOReturnSuccess) run_end::NoteCause(DescribeFailure(status));
     return status;
   }
 

@@ -20,7 +20,6 @@ struct Filter {
 // What the filtering host remembers of the last device it opened.
 struct LastOpened {
   bool any = false;
-  IOReturn lastFailure = 0;  // the last USB operation that failed, 0 for none
   std::string label;  // the serial number when known
   UInt8 bus = 0;
   UInt8 address = 0;

@@ -1,8 +1,11 @@
 // Scenarios and scripts that cannot be used stop the program before anything reaches a
 // printer, with exit status 2 and a message that names the problem.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "tests/e2e/run.h"
+#include "tests/platform/files/temp_folder.h"
 
 namespace e2e {
 namespace {
@@ -28,6 +31,57 @@ TEST(UnusableInput, ExitsWithTwoNamingTheProblem) {
     EXPECT_EQ(o.status, 2);
     EXPECT_NE(o.err.find(c.named), std::string::npos) << o.err;
     EXPECT_TRUE(o.Usb().empty());
+  }
+}
+
+// Options that cannot go together, or a value of the wrong form: refused before anything
+// starts, even with a simulated printer and an unattended user ready to update it.
+TEST(UnusableCommandLine, ExitsWithTwoNamingTheRule) {
+  TempFolder tmp;
+  tmp.Write("flushutil", {0});
+  WriteFirmware(Firmware{}, tmp / "update.dat");
+  const std::string bundle = tmp / "flushutil", firmware = tmp / "update.dat";
+  const char* const kDevice = "--device: expected BUS:ADDR";
+  struct Case {
+    std::vector<std::string> args;  // after --simulate, --virtual-clock and --transcript
+    const char* named;              // what the message on stderr names
+  } cases[] = {
+      {{"--json"}, "--json needs --list, --info or --headless"},
+      {{"--headless", "--allow-reinstall"}, "--allow-reinstall and --allow-older need --yes"},
+      {{"--headless", "--allow-older"}, "--allow-reinstall and --allow-older need --yes"},
+      {{"--list", "--allow-older"}, "--allow-reinstall and --allow-older need --yes"},
+      {{"--headless", "--yes", "--firmware", firmware, "--bundle", bundle},
+       "--firmware and --bundle exclude each other"},
+      {{"--info", "--list"}, "--info and --list exclude each other"},
+      {{"--info", "--list", "--json"}, "--info and --list exclude each other"},
+      {{"--headless", "--yes", "--firmware", tmp / "update.bin"}, "must end in \".dat\""},
+      {{"--headless", "--yes", "--firmware", tmp / "update.DAT"}, "must end in \".dat\""},
+      {{"--headless", "--yes", "--firmware", tmp / "update.dat.new"}, "must end in \".dat\""},
+      {{"--headless", "--yes", "--device", "1:x"}, kDevice},
+      {{"--headless", "--yes", "--device", "001-005"}, kDevice},
+      {{"--headless", "--yes", "--device", "999999:1"}, kDevice},
+      {{"--headless", "--yes", "--device", "1:256"}, kDevice},
+      {{"--headless", "--yes", "--device", ":2"}, kDevice},
+      {{"--headless", "--yes", "--device", "1:2:3"}, kDevice},
+      {{"--headless", "--yes", "--device", "-1:2"}, kDevice},
+      {{"--list", "--device=1"}, kDevice},
+      {{"--headless", "--yes", "--frobnicate"}, "unknown option --frobnicate"},
+      {{"--headless", "--yes", "--serial"}, "--serial needs a value"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    std::filesystem::remove(tmp / "t.jsonl");
+    std::vector<std::string> args{"--simulate", "--virtual-clock", "--transcript", tmp / "t.jsonl"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = RunArgs(args, tmp / "t.jsonl");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.err.rfind("flushutil: ", 0), 0u) << o.err;
+    EXPECT_NE(o.err.find(c.named), std::string::npos) << o.err;
+    EXPECT_TRUE(o.out.empty()) << o.out;
+    // Refused before the transcript was opened, and so before the USB link was started.
+    EXPECT_FALSE(std::filesystem::exists(tmp / "t.jsonl"));
   }
 }
 

@@ -7,6 +7,7 @@
 #include "app/result_codes.h"
 #include "platform/pacing.h"
 #include "tests/e2e/run.h"
+#include "tests/platform/files/temp_folder.h"
 
 namespace e2e {
 namespace {
@@ -173,6 +174,114 @@ TEST(RewriteWait, ASilentPrinterIsJudgedOnceTheLimitHasPassed) {
     EXPECT_LE(o.Usb("close").back()["tick"].get<std::uint32_t>() - *firstAnswered,
               2 * plat::pacing::kIdleTicks);
     EXPECT_EQ(o.BarValues(20).back(), 100);
+  }
+}
+
+TEST(RewriteWait, APrinterAnswering80IsWaitedForHalfAnHourThenFails) {
+  // "80" is update mode: the printer may still be rewriting. It is waited for up to half an
+  // hour from the start of the wait; past that the rewrite has failed, and the printer may
+  // still be waiting in update mode.
+  constexpr std::uint32_t kHalfHour = 60u * 60 * 30;
+  struct Case {
+    const char* what;
+    std::string scenarioText;  // empty: rewriting_forever.json
+    int status;
+    const char* outcome;
+    bool updateMode;
+    std::uint32_t least, most;  // ticks from the last write to the port's last close
+  } cases[] = {
+      {"80 past the limit", "", 1, "failed", true, kHalfHour, kHalfHour + 120},
+      // 29 minutes of "80", then "C0": confirmed before the limit.
+      {"C0 after 29 minutes of 80", R"({"printers": [{"serial": "AB12", "rewriteMs": 1740000}]})", 0,
+       "updated", false, 60u * 60 * 29, 60u * 60 * 29 + 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Invocation how;
+    how.scenario = "rewriting_forever.json";
+    how.scenarioText = c.scenarioText;
+    const Outcome o = RunProgram(how);
+    if (c.status == 1) {
+      ExpectStopAlert(o, kErrRewrite);
+      // The alert's text is also the first line on stderr.
+      ASSERT_FALSE(o.Alerts().empty());
+      const std::string line = "flushutil: " + o.Alerts().back()["text"].get<std::string>() + "\n";
+      EXPECT_EQ(ProgramLines(o.err).substr(0, line.size()), line);
+    } else {
+      EXPECT_EQ(o.status, 0) << o.err;
+      ASSERT_FALSE(o.Alerts().empty());
+      EXPECT_EQ(o.Alerts().back()["type"], "note");
+    }
+    EXPECT_EQ(o.Exit()["outcome"], c.outcome);
+    EXPECT_EQ(o.Exit()["updateMode"], c.updateMode);
+    // The printer took all of the data and was asked until the end.
+    EXPECT_EQ(o.Printer(0)["received"], how.firmware.dataSize);
+    EXPECT_EQ(o.Printer(0)["status"], c.status == 1 ? "80" : "C0");
+    const auto writes = o.Usb("write"), closes = o.Usb("close");
+    ASSERT_FALSE(writes.empty());
+    ASSERT_FALSE(closes.empty());
+    const std::uint32_t took = closes.back()["tick"].get<std::uint32_t>() - writes.back()["tick"].get<std::uint32_t>();
+    EXPECT_GT(took, c.least);
+    EXPECT_LE(took, c.most);
+    // Nothing after the last close: the port is released once.
+    EXPECT_EQ(Token(o.Usb().back()), "d");
+    ExpectEveryOpenClosed(o);
+    const bool told = o.err.find("flushutil: next step: run flushutil again") != std::string::npos;
+    EXPECT_EQ(told, c.updateMode) << o.err;
+  }
+}
+
+// The stop alert's line on stderr is followed by what the platform knows of its cause: the
+// errno of the firmware file's folder or file, or the USB failure; and, when the printer may
+// be waiting in update mode, by the next step.
+TEST(StopAlertOnStderr, IsFollowedByItsCause) {
+  TempFolder tmp;
+  tmp.Write("plain", {1, 2, 3});
+  tmp.MakeFolder("folder.dat");
+  tmp.MakeFolder("empty");
+  struct Case {
+    const char* what;
+    std::string firmware;  // --firmware; empty: the firmware file beside the program
+    const char* scenario;
+    std::string cause;     // the cause line, after "flushutil: cause: "; empty: none
+    bool nextStep;
+  } cases[] = {
+      {"a missing file", tmp / "empty/update.dat", "healthy.json",
+       "cannot open " + tmp / "empty/update.dat" + ": No such file or directory (ENOENT)", false},
+      {"a missing folder", tmp / "none/update.dat", "healthy.json",
+       "cannot read the folder " + tmp / "none" + ": No such file or directory (ENOENT)", false},
+      {"a folder that is a file", tmp / "plain/update.dat", "healthy.json",
+       "cannot read the folder " + tmp / "plain" + ": Not a directory (ENOTDIR)", false},
+      {"a folder by the firmware file's name", tmp / "folder.dat", "healthy.json",
+       tmp / "folder.dat" + " is not a regular file", false},
+      {"a printer unplugged during the transfer", "", "unplugged_mid_transfer.json",
+       "the printer left the bus (kIOReturnNoDevice)", true},
+      // Nothing failed on the host: the alert alone.
+      {"two printers", "", "two_printers.json", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args{"--headless", "--yes", "--virtual-clock", "--transcript", tmp / "t.jsonl",
+                                  "--simulate=" + std::string(E2E_SCENARIOS) + "/" + c.scenario};
+    if (!c.firmware.empty()) args.insert(args.end(), {"--firmware", c.firmware});
+    const Outcome o = RunArgs(args, tmp / "t.jsonl");
+    EXPECT_EQ(o.status, 1) << o.err;
+    std::string stop;
+    for (const auto& a : o.Alerts())
+      if (a["type"] == "stop") stop = a["text"];
+    ASSERT_FALSE(stop.empty());
+    std::string expected = "flushutil: " + stop + "\n";
+    if (!c.cause.empty()) expected += "flushutil: cause: " + c.cause + "\n";
+    if (c.nextStep)
+      expected +=
+          "flushutil: next step: run flushutil again to finish the update (a printer left in update "
+          "mode is updated without the mode shift)\n";
+    EXPECT_EQ(ProgramLines(o.err), expected);
+    // --info reads the same file and tells the same.
+    if (c.firmware.empty()) continue;
+    const Outcome info = RunArgs({"--info", "--firmware", c.firmware}, "");
+    EXPECT_EQ(info.status, 1);
+    EXPECT_EQ(ProgramLines(info.err), expected);
   }
 }
 

@@ -148,17 +148,7 @@ TEST_P(FaultMatrix, HoldsEveryInvariant) {
   }
 
   // Every open is closed: the opens that succeeded and the closes pair up.
-  for (const char* object : {"device", "interface"}) {
-    int open = 0;
-    for (const json& e : o.Usb()) {
-      if (e.value("object", "") != object) continue;
-      if (e["op"] == "open" && e.value("status", 0) == 0) ++open;
-      if (e["op"] == "close") --open;
-      EXPECT_GE(open, 0) << object << " closed without an open";
-      EXPECT_LE(open, 1) << object << " opened twice";
-    }
-    EXPECT_EQ(open, 0) << object << " left open";
-  }
+  ExpectEveryOpenClosed(o);
 
   // Nothing crosses the link after the stop alert that ended the run, and no bulk write
   // comes before the dialog took the confirmation (item 2 offered, then made inactive).

@@ -1,9 +1,13 @@
 #include "tests/e2e/run.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -58,7 +62,143 @@ Outcome Exec(const std::string& folder, const std::vector<std::string>& args, co
   return o;
 }
 
+// Milliseconds left until `deadline`, for poll().
+int MsUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? int(left.count()) : 0;
+}
+
 }  // namespace
+
+std::string ProgramLines(const std::string& text) {
+  std::string out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("flushutil: ")) out += line + "\n";
+  return out;
+}
+
+void ExpectEveryOpenClosed(const Outcome& o) {
+  for (const char* object : {"device", "interface"}) {
+    int open = 0;
+    for (const json& e : o.Usb()) {
+      if (e.value("object", "") != object) continue;
+      if (e["op"] == "open" && e.value("status", 0) == 0) ++open;
+      if (e["op"] == "close") --open;
+      EXPECT_GE(open, 0) << object << " closed without an open";
+      EXPECT_LE(open, 1) << object << " opened twice";
+    }
+    EXPECT_EQ(open, 0) << object << " left open";
+  }
+}
+
+Running::Running(const std::string& folder, const std::vector<std::string>& args, std::string transcript,
+                 bool stdoutFull)
+    : folder_(folder), transcript_(std::move(transcript)) {
+  std::vector<std::string> copies{FLUSHUTIL_BINARY};
+  copies.insert(copies.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return;
+  }
+  if (stdoutFull) {
+    // Filled without blocking, then blocking again: the flag belongs to the pipe, which the
+    // program shares.
+    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    const std::string filler(4096, '.');
+    while (::write(fds[1], filler.data(), filler.size()) > 0) {
+    }
+    ::fcntl(fds[1], F_SETFL, 0);
+  }
+  const std::string errPath = folder + "/stderr.txt";
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::dup2(fds[1], 1);
+    ::dup2(err, 2);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  pipe_ = fds[0];
+  if (pid_ < 0) {
+    ADD_FAILURE() << "fork failed";
+    return;
+  }
+  pidfd_ = int(::syscall(SYS_pidfd_open, pid_, 0));
+  if (pidfd_ < 0) ADD_FAILURE() << "pidfd_open failed: errno " << errno;
+}
+
+Running::~Running() {
+  if (pid_ > 0 && !status_) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (pipe_ >= 0) ::close(pipe_);
+  if (pidfd_ >= 0) ::close(pidfd_);
+}
+
+bool Running::ReadMore(int timeoutMs) {
+  if (pipe_ < 0) return false;
+  pollfd p{pipe_, POLLIN, 0};
+  if (::poll(&p, 1, timeoutMs) <= 0) return false;
+  char buffer[4096];
+  const ssize_t n = ::read(pipe_, buffer, sizeof buffer);
+  if (n <= 0) {
+    if (n < 0 && errno == EINTR) return true;
+    ::close(pipe_);
+    pipe_ = -1;
+    return false;
+  }
+  out_.append(buffer, std::size_t(n));
+  return true;
+}
+
+std::optional<std::string> Running::ReadLine(std::string_view prefix, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    for (std::size_t end; (end = out_.find('\n', scanned_)) != std::string::npos;) {
+      std::string line = out_.substr(scanned_, end - scanned_);
+      scanned_ = end + 1;
+      if (line.starts_with(prefix)) return line;
+    }
+    if (!ReadMore(MsUntil(deadline))) return std::nullopt;
+  }
+}
+
+bool Running::Alive() const {
+  if (status_ || pid_ <= 0) return false;
+  siginfo_t info{};
+  // WNOWAIT: the exit stays to be reaped by WaitStatus.
+  return ::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+std::optional<int> Running::WaitStatus(std::chrono::milliseconds limit) {
+  if (status_ || pid_ <= 0 || pidfd_ < 0) return status_;
+  pollfd p{pidfd_, POLLIN, 0};
+  if (::poll(&p, 1, int(limit.count())) <= 0) return std::nullopt;
+  int status = 0;
+  if (::waitpid(pid_, &status, 0) != pid_) return std::nullopt;
+  status_ = status;
+  return status_;
+}
+
+Outcome Running::Finish(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (pipe_ >= 0 && std::chrono::steady_clock::now() < deadline) ReadMore(MsUntil(deadline));
+  Outcome o;
+  const auto status = WaitStatus(std::chrono::milliseconds(MsUntil(deadline)));
+  if (status && WIFEXITED(*status)) o.status = WEXITSTATUS(*status);
+  o.out = out_;
+  o.err = ReadText(folder_ + "/stderr.txt");
+  if (!transcript_.empty()) o.events = ReadEvents(transcript_);
+  return o;
+}
 
 void WriteFirmware(const Firmware& f, const std::string& path) {
   std::string error;

@@ -2,10 +2,14 @@
 // left behind: the exit status, the transcript, and what it printed.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -64,6 +68,53 @@ class Outcome {
   std::vector<std::uint32_t> ActiveTicks(int item, bool active) const;
   const json& Exit() const;  // the last event
   const json& Printer(std::size_t i) const { return Exit().at("printers").at(i); }
+};
+
+// The lines of `text` (stderr) that the program wrote as its own, each starting with
+// "flushutil: ": a sanitizer's notices in a checked build are left out.
+std::string ProgramLines(const std::string& text);
+
+// Checks that the device and interface opens that succeeded and the closes pair up, one
+// open at a time, and that nothing is left open at the end.
+void ExpectEveryOpenClosed(const Outcome& o);
+
+// The program started in `folder`, with its stdout on a pipe that the test reads while the
+// program runs and its stderr in folder/stderr.txt: for what can only be seen before the
+// end. A program still running when this is destroyed is killed and reaped.
+class Running {
+ public:
+  // `transcript` is the file that Finish reads. With `stdoutFull`, the pipe is full before
+  // the program starts: its first line on stdout blocks until the test reads.
+  Running(const std::string& folder, const std::vector<std::string>& args, std::string transcript,
+          bool stdoutFull = false);
+  ~Running();
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  // Reads stdout until a whole line that starts with `prefix`; nothing when stdout ends or
+  // `limit` passes first. Everything read is kept in Out().
+  std::optional<std::string> ReadLine(std::string_view prefix, std::chrono::milliseconds limit);
+  // Whether the program has not ended yet.
+  bool Alive() const;
+  // Waits for the end within `limit`, without reading stdout: the wait status (as waitpid
+  // gives it), or nothing when the program is still running.
+  std::optional<int> WaitStatus(std::chrono::milliseconds limit);
+  // Reads stdout to its end and waits for the exit within `limit`: what the run left
+  // (status -1 when it did not exit normally in time).
+  Outcome Finish(std::chrono::milliseconds limit);
+  const std::string& Out() const { return out_; }
+
+ private:
+  bool ReadMore(int timeoutMs);  // false at the end of stdout or when nothing came in time
+
+  std::string folder_, transcript_;
+  pid_t pid_ = -1;
+  int pipe_ = -1;   // stdout's read end, -1 once it ended
+  int pidfd_ = -1;  // readable once the program ended
+  std::optional<int> status_;
+  std::string out_;
+  std::size_t scanned_ = 0;  // out_ before this holds whole lines already looked at
 };
 
 // Writes a firmware file made by the maker from `f` at `path`.
