@@ -85,12 +85,19 @@ def proc_read(pid, name):
 
 
 def cpu_seconds(pid):
-    """User and system time of every thread of the process so far."""
-    text = proc_read(pid, "stat")
-    if text is None:
+    """CPU time of every thread of the process so far, to the nanosecond: the scheduler's
+    own count (/proc/PID/task/TID/schedstat). /proc/PID/stat counts in clock ticks of
+    10 ms, too coarse for a wait that costs a few milliseconds a second."""
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
         return None
-    fields = text[text.rindex(")") + 2:].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    total = 0
+    for tid in tasks:
+        text = proc_read(pid, f"task/{tid}/schedstat")
+        if text:
+            total += int(text.split()[0])
+    return total / 1e9
 
 
 def read_chars(pid):
@@ -151,8 +158,8 @@ def transfer_figure(args, latency_ms, target=1.02, busy=False):
 
 def wait_figure(args):
     """CPU time of the process while it waits 20 s for update mode, and while it waits for
-    the rewrite (20 s), as a share of one core. /proc/PID/stat is sampled every half second;
-    the transcript then tells where each wait began and ended."""
+    the rewrite (20 s), as a share of one core. The scheduler's count of its CPU time is
+    sampled every half second; the transcript then tells where each wait began and ended."""
     run = Run(args, 1000, 30, {"printers": [{"modeShiftMs": 5000, "rewriteMs": 20000}]})
     pid = run.start()
     samples = []
