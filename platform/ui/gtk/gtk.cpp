@@ -12,18 +12,10 @@
 
 #include "platform/ui/gtk/layout_report.h"
 #include "platform/ui/gtk/widgets.h"
+#include "platform/ui/virtual_pace.h"
 
 namespace plat::ui::gtk {
 namespace {
-
-// On the virtual clock nothing outside the program moves time, so the backend sets the
-// pace as the terminal one does: an idle null event costs this much real time while the
-// dialog keeps changing, and a tick once it has been quiet for kBriskNulls null events
-// (longer than any wait of an update without a visible change), so that a resting window
-// sleeps.
-constexpr unsigned kBriskMs = 1;
-constexpr unsigned kRestingMs = 16;
-constexpr unsigned kBriskNulls = 1500;
 
 Point Middle(const Rect& r) {
   return Point{SInt16((r.top + r.bottom) / 2), SInt16((r.left + r.right) / 2)};
@@ -196,15 +188,14 @@ class GtkBackend final : public Backend {
     for (;;) {
       SyncDirty();
       if (TakeEvent(front, event)) {
-        quiet_ = 0;
+        pace_.Changed();
         return true;
       }
       const clock::Micros now = clock.Now();
       unsigned ms = 0;
       if (clock.IsVirtual()) {
         if (waited) return false;
-        if (deadline > now) ms = quiet_ < kBriskNulls ? kBriskMs : kRestingMs;
-        ++quiet_;
+        ms = unsigned(pace_.WaitMs(now, deadline));
       } else {
         if (waited && now >= deadline) return false;
         if (deadline > now) ms = unsigned(((deadline - now).count() + 999) / 1000);
@@ -234,7 +225,7 @@ class GtkBackend final : public Backend {
  private:
   void Changed(WindowRef window) {
     dirty_.insert(window);
-    quiet_ = 0;
+    pace_.Changed();
     // A worker thread only marks the window: GTK is used on the main thread alone.
     if (std::this_thread::get_id() == main_) SyncDirty();
   }
@@ -298,7 +289,7 @@ class GtkBackend final : public Backend {
   std::set<WindowRef> dirty_;
   std::deque<Input> inputs_;
   std::optional<Point> release_;
-  unsigned quiet_ = 0;
+  VirtualPace pace_;  // on the virtual clock
 };
 
 }  // namespace

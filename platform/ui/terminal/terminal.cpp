@@ -9,6 +9,7 @@
 #include "platform/ui/terminal/draw.h"
 #include "platform/ui/terminal/layout.h"
 #include "platform/ui/terminal/screen.h"
+#include "platform/ui/virtual_pace.h"
 
 #define NCURSES_NOMACROS
 #include <curses.h>
@@ -22,14 +23,6 @@ constexpr int kControlJ = 10;
 // How long a press waits for its release before it counts as released where it went
 // down (a terminal that reports no releases).
 constexpr int kReleaseWaitMs = 5000;
-
-// On the virtual clock nothing outside the program moves time, so the backend sets the
-// pace: an idle null event costs this much real time while the dialog keeps changing, and
-// a tick once it has been quiet for kBriskNulls null events (25 s of virtual time: longer
-// than any wait of an update without a visible change), so that a resting dialog sleeps.
-constexpr int kBriskMs = 1;
-constexpr int kRestingMs = 16;
-constexpr unsigned kBriskNulls = 1500;
 
 bool Pressable(const ItemState& s) {
   return s.visible && s.active &&
@@ -60,7 +53,7 @@ class TerminalBackend final : public Backend {
 
   void WindowChanged(WindowRef window, bool gone) override {
     dirty_ = true;
-    quiet_ = 0;
+    pace_.Changed();
     if (gone) {
       homes_.erase(window);
       if (window == painted_) painted_ = nullptr;
@@ -69,7 +62,7 @@ class TerminalBackend final : public Backend {
 
   void ItemChanged(WindowRef, int, const ItemChange&) override {
     dirty_ = true;
-    quiet_ = 0;
+    pace_.Changed();
   }
 
   bool WaitEvent(WindowRef front, clock::Micros deadline, EventRecord* event) override {
@@ -86,7 +79,7 @@ class TerminalBackend final : public Backend {
         const Input in = inputs_.front();
         inputs_.pop_front();
         if (Translate(front, in, event)) {
-          quiet_ = 0;
+          pace_.Changed();
           return true;
         }
       }
@@ -101,8 +94,7 @@ class TerminalBackend final : public Backend {
       int timeoutMs = 0;
       if (clock.IsVirtual()) {
         if (waited) return false;
-        if (deadline > now) timeoutMs = quiet_ < kBriskNulls ? kBriskMs : kRestingMs;
-        ++quiet_;
+        timeoutMs = pace_.WaitMs(now, deadline);
       } else {
         if (now >= deadline) return false;
         timeoutMs = int((deadline - now).count() + 999) / 1000;
@@ -418,7 +410,7 @@ class TerminalBackend final : public Backend {
   std::deque<Input> inputs_;
   bool dirty_ = true;
   bool updateDue_ = false;
-  unsigned quiet_ = 0;
+  VirtualPace pace_;  // on the virtual clock
   std::optional<Point> release_;  // where the pending press is released
   bool pressed_ = false;          // a mouse press went to the dialog; its release follows
   int focus_ = 0;
