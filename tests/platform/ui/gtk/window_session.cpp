@@ -105,7 +105,17 @@ XServer::XServer() {
     number += c;
   }
   ::close(pipeFds[0]);
-  if (!number.empty()) display_ = ":" + number;
+  if (number.empty()) return;
+  // The number comes once the server listens; a loaded machine may still make the first
+  // clients wait. Up() only once a client has been served, so that a program started
+  // next finds a display that answers.
+  const std::map<std::string, std::string> env = {{"DISPLAY", ":" + number}};
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (Run({"xdotool", "getdisplaygeometry"}, env, nullptr) != 0) {
+    if (std::chrono::steady_clock::now() >= end) return;
+    std::this_thread::sleep_for(50ms);
+  }
+  display_ = ":" + number;
 }
 
 XServer::~XServer() {
