@@ -1,5 +1,6 @@
 #include "platform/transcript.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -14,9 +15,38 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// A line written but not yet on file: its text is made when it is flushed.
+struct Line {
+  std::uint32_t tick;
+  std::string event;
+  nlohmann::json fields;
+};
+// Lines kept before they are written whatever the program does: memory stays bounded on a
+// clock that never sleeps.
+constexpr std::size_t kMaxPending = 256;
+
 struct State {
   std::unique_ptr<std::FILE, FileCloser> file;
+  std::vector<Line> pending;
   std::vector<std::pair<std::string, std::function<nlohmann::json()>>> exitFields;
+
+  ~State() { WritePending(); }
+
+  void WritePending() {
+    auto* f = file.get();
+    if (!f) return;
+    for (Line& pendingLine : pending) {
+      nlohmann::ordered_json line;
+      line["tick"] = pendingLine.tick;
+      line["event"] = std::move(pendingLine.event);
+      for (auto& [key, value] : pendingLine.fields.items()) line[key] = std::move(value);
+      const std::string text = line.dump();
+      std::fputs(text.c_str(), f);
+      std::fputc('\n', f);
+    }
+    pending.clear();
+    std::fflush(f);
+  }
 };
 
 State& state() {
@@ -27,6 +57,7 @@ State& state() {
 }  // namespace
 
 bool Open(const std::string& path) {
+  state().WritePending();
   state().file.reset(std::fopen(path.c_str(), "w"));
   return state().file != nullptr;
 }
@@ -34,19 +65,17 @@ bool Open(const std::string& path) {
 bool IsOpen() { return state().file != nullptr; }
 
 void Write(std::string_view event, nlohmann::json fields) {
-  auto* f = state().file.get();
-  if (!f) return;
-  nlohmann::ordered_json line;
-  line["tick"] = TickCount();
-  line["event"] = event;
-  for (auto& [key, value] : fields.items()) line[key] = value;
-  const std::string text = line.dump();
-  std::fputs(text.c_str(), f);
-  std::fputc('\n', f);
-  std::fflush(f);
+  if (!state().file) return;
+  state().pending.push_back(Line{std::uint32_t(TickCount()), std::string(event), std::move(fields)});
+  if (state().pending.size() >= kMaxPending) Flush();
 }
 
-void Close() { state().file.reset(); }
+void Flush() { state().WritePending(); }
+
+void Close() {
+  state().WritePending();
+  state().file.reset();
+}
 
 std::string LatinText(const unsigned char* bytes, std::size_t length) {
   std::string out;

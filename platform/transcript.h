@@ -15,7 +15,14 @@ namespace plat::transcript {
 bool Open(const std::string& path);
 bool IsOpen();
 // Writes one event: `fields` gets "tick" (the current TickCount) and "event" added in front.
+// The line is kept in the transcript's buffer until the next Flush.
 void Write(std::string_view event, nlohmann::json fields = nlohmann::json::object());
+// Writes the buffered lines to the file. Called whenever the program is about to block
+// (a sleep on the real clock, a wait for the user, a USB call that waits for the device),
+// so that the file holds every line while the program waits and nothing of a burst of
+// work is written in the middle of it: a transfer writes its lines while the link moves
+// the next chunk, not between a chunk's completion and the next write.
+void Flush();
 // Flushes and closes; later writes are dropped.
 void Close();
 

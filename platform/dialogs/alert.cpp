@@ -58,6 +58,7 @@ OSErr StandardAlert(AlertType alertType, ConstStr255Param error, ConstStr255Para
     record().last = plat::LastStopAlert{alert.list, alert.index, alert.text};
   }
 
+  plat::transcript::Flush();  // the alert waits for the user
   SInt16 answer = plat::ui::Current().Alert(alert);
   if (answer != kAlertStdAlertCancelButton || !alert.hasCancel) answer = kAlertStdAlertOKButton;
 

@@ -31,6 +31,7 @@ class HostFile {
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
   SInt32 mark = 0;
+  SInt32 readEnd = 0;  // how far reads have found data: the file is at least this long
 
  private:
   int fd_;
@@ -171,6 +172,12 @@ OSErr SetFPos(SInt16 refNum, SInt16 posMode, SInt32 posOff) {
     }
     const long long target = base + posOff;
     if (target < 0 || target > INT32_MAX) return posErr;
+    // A position that reads have already passed is inside the file: the seek before each
+    // read of a file read in order costs no look at its length.
+    if (target <= file.readEnd) {
+      file.mark = SInt32(target);
+      return noErr;
+    }
     const off_t length = LengthOf(file.fd());
     if (length < 0) return ioErr;
     if (target > length) {
@@ -214,6 +221,7 @@ OSErr FSRead(SInt16 refNum, SInt32* count, void* buffer) {
     }
     *count = got;
     file.mark += got;
+    file.readEnd = std::max(file.readEnd, file.mark);
     return got < wanted ? eofErr : noErr;
   });
 }

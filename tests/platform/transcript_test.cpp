@@ -1,10 +1,13 @@
 #include "platform/transcript.h"
 
+#include "platform/clock/clock.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -32,6 +35,39 @@ TEST(Transcript, WritesOneObjectPerLineWithTickAndEvent) {
   EXPECT_EQ(lines[1]["event"], "exit");
   EXPECT_EQ(lines[1]["status"], 1);
   EXPECT_TRUE(lines[1]["printers"].is_array());
+  std::remove(path.c_str());
+}
+
+TEST(Transcript, KeepsLinesUntilTheProgramWouldWaitWithTheTickOfTheirMoment) {
+  const std::string path = ::testing::TempDir() + "transcript_buffer_test.jsonl";
+  auto previous = plat::clock::Use(plat::clock::MakeVirtualClock());
+  ASSERT_TRUE(plat::transcript::Open(path));
+
+  plat::clock::Current().SleepUntil(plat::clock::FromTicks(7));
+  plat::transcript::Write("item", {{"item", 1}});
+  EXPECT_TRUE(ReadLines(path).empty()) << "written in the middle of the work";
+  plat::clock::Current().SleepUntil(plat::clock::FromTicks(20));  // a virtual sleep waits for nothing
+  EXPECT_TRUE(ReadLines(path).empty());
+  plat::transcript::Flush();
+  auto lines = ReadLines(path);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["tick"], 7);
+  EXPECT_EQ(lines[0]["item"], 1);
+
+  // A sleep on the real clock writes what was kept before it sleeps.
+  plat::clock::Use(plat::clock::MakeRealClock());
+  plat::transcript::Write("item", {{"item", 2}});
+  plat::clock::SleepFor(plat::clock::Micros(100));
+  EXPECT_EQ(ReadLines(path).size(), 2u);
+
+  // Work that never waits keeps a bounded number of lines.
+  for (int i = 0; i < 1000; ++i) plat::transcript::Write("item", {{"item", 3}});
+  const std::size_t onFile = ReadLines(path).size();
+  EXPECT_GE(onFile, 2u + 1000 - 256);
+  EXPECT_LT(onFile, 2u + 1000);
+  plat::transcript::Close();
+  EXPECT_EQ(ReadLines(path).size(), 2u + 1000);
+  plat::clock::Use(std::move(previous));
   std::remove(path.c_str());
 }
 

@@ -118,7 +118,11 @@ class DialogTest : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".jsonl";
     ASSERT_TRUE(plat::transcript::Open(path_));
   }
-  std::vector<nlohmann::json> Transcript() { return ReadLines(path_); }
+  // What the transcript holds so far (its buffered lines written out first).
+  std::vector<nlohmann::json> Transcript() {
+    plat::transcript::Flush();
+    return ReadLines(path_);
+  }
   ControlRef Item(int n) { return ControlOf(dialog_, n); }
 
   Recorded rec_;
