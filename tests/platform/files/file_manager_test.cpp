@@ -2,6 +2,7 @@
 // the catalog walk.
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,23 @@ TEST_F(OpenFile, ReadsReportTheEndOfFileWithTheCountRead) {
 
   count = -1;
   EXPECT_EQ(FSRead(ref_, &count, buf.data()), paramErr);
+}
+
+TEST_F(OpenFile, AFileThatShrinksWhileOpenEndsItsReadsWhereItNowEnds) {
+  // A seek to where reads have already been skips the look at the file's length; the read
+  // there still finds the end.
+  std::vector<std::uint8_t> buf(3000);
+  SInt32 count = 3000;
+  ASSERT_EQ(FSRead(ref_, &count, buf.data()), noErr);
+  std::filesystem::resize_file(tmp_.path() + "/data", 1000);
+  EXPECT_EQ(SetFPos(ref_, fsFromStart, 2000), noErr);
+  EXPECT_EQ(Mark(), 2000);
+  count = 100;
+  EXPECT_EQ(FSRead(ref_, &count, buf.data()), eofErr);
+  EXPECT_EQ(count, 0);
+  // Past where reads have been, the length decides.
+  EXPECT_EQ(SetFPos(ref_, fsFromStart, 4000), eofErr);
+  EXPECT_EQ(Mark(), 1000);
 }
 
 TEST_F(OpenFile, ReferencesAreSmallPositiveAndDistinctAndDeadAfterClose) {
