@@ -126,11 +126,11 @@ class BusyCore:
         self.process.wait()
 
 
-def transfer_figure(args, latency_ms, target=1.02, busy=False):
-    """The firmware transfer of a 32 MiB image over a 40 MB/s link against the link's own
-    time. Measured two ways: by the bytes the program has read from the firmware file
-    (/proc/PID/io, sampled every millisecond: a chunk is read once the one before it was
-    written) and by the ticks of the transcript's writes."""
+def transfer_once(args, latency_ms, busy):
+    """One transfer of a 32 MiB image over a 40 MB/s link: its time against the link's own,
+    by the bytes the program has read from the firmware file (/proc/PID/io, sampled every
+    millisecond: a chunk is read once the one before it was written) and by the ticks of
+    the transcript's writes."""
     size, speed = 32 * MIB, 40_000_000
     run = Run(args, size, 0, {"link": {"bytesPerSecond": speed, "controlLatencyMs": latency_ms},
                               "printers": [{"status": "80", "rewriteMs": 0}]})
@@ -143,15 +143,27 @@ def transfer_figure(args, latency_ms, target=1.02, busy=False):
                 samples.append((time.monotonic(), r))
             time.sleep(0.001)
     run.finish()
-    chunks = size // CHUNK
-    ideal = (chunks - 1) * CHUNK / speed  # from the first chunk's read to the last one's
+    ideal = (size // CHUNK - 1) * CHUNK / speed  # from the first chunk's read to the last one's
     end = samples[-1][1]
     first = next(t for t, r in samples if r >= end - size + CHUNK)
     last = next(t for t, r in samples if r >= end)
-    by_reads = (last - first) / ideal
     writes = [w for w in run.usb("write") if w.get("length") == CHUNK]
     by_ticks = (writes[-1]["tick"] - writes[0]["tick"]) * TICK / ideal
-    note = f"{latency_ms} ms per device-ID read; by ticks {by_ticks:.2f} (+-{TICK / ideal:.2f})"
+    return (last - first) / ideal, by_ticks, TICK / ideal
+
+
+TRANSFERS = 3
+
+
+def transfer_figure(args, latency_ms, target=1.02, busy=False):
+    """The transfer's figure: the median of TRANSFERS transfers, since a virtual machine's
+    timer makes one transfer differ from the next by a few percent."""
+    runs = sorted((transfer_once(args, latency_ms, busy) for _ in range(TRANSFERS)),
+                  key=lambda r: r[0])
+    by_reads, by_ticks, tick = runs[len(runs) // 2]
+    spread = ", ".join(f"{r[0]:.3f}" for r in runs)
+    note = (f"{latency_ms} ms per device-ID read; median of {spread}; "
+            f"by ticks {by_ticks:.2f} (+-{tick:.2f})")
     name = f"transfer 32 MiB at 40 MB/s, control {latency_ms} ms" + (", other core busy" if busy else "")
     return [(name, by_reads, target, note)]
 
