@@ -34,7 +34,7 @@ struct State {
 
   void WritePending() {
     auto* f = file.get();
-    if (!f) return;
+    if (!f || pending.empty()) return;  // most waits have nothing to write
     for (Line& pendingLine : pending) {
       nlohmann::ordered_json line;
       line["tick"] = pendingLine.tick;
@@ -57,7 +57,7 @@ State& state() {
 }  // namespace
 
 bool Open(const std::string& path) {
-  state().WritePending();
+  Flush();  // what was kept for the file open until now
   state().file.reset(std::fopen(path.c_str(), "w"));
   return state().file != nullptr;
 }
@@ -73,7 +73,7 @@ void Write(std::string_view event, nlohmann::json fields) {
 void Flush() { state().WritePending(); }
 
 void Close() {
-  state().WritePending();
+  Flush();
   state().file.reset();
 }
 
