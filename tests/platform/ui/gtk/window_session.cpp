@@ -91,10 +91,12 @@ int Run(const std::vector<std::string>& argv, const std::map<std::string, std::s
 
 XServer::XServer() {
   // Xvfb picks a free display number itself and writes it to the descriptor named.
+  // -noreset: by default the server resets each time its last client leaves, and a client
+  // that connects during the reset (the program, right after a test's xdotool) is refused.
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
   pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1280x1024x24",
-                "-nolisten", "tcp"},
+                "-nolisten", "tcp", "-noreset"},
                {}, -1, -1, pipeFds[1]);
   ::close(pipeFds[1]);
   std::string number;
