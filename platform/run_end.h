@@ -12,14 +12,7 @@
 
 namespace plat::run_end {
 
-// SIGINT and SIGTERM: the first of them is noted through a self-pipe (see SignalPending);
-// after it, either one ends the program at once, as the default disposition does.
-void CatchSignals();
-// The read end of the self-pipe, readable while a signal is pending; -1 before CatchSignals.
-int SignalFd();
-// Takes the pending signal: true once for the signal received.
-bool SignalPending();
-// Whether a signal came during this run.
+// Whether a signal asked the run to quit (see signals.h).
 bool Interrupted();
 
 // The unattended user declined the update (exit status 3).

@@ -12,7 +12,7 @@
 #include "platform/navigation.h"
 #include "platform/process.h"
 #include "platform/process/sim/sim_machine.h"
-#include "platform/run_end.h"
+#include "platform/signals.h"
 #include "platform/transcript.h"
 #include "platform/ui/gtk/gtk.h"
 #include "platform/ui/headless/headless.h"
@@ -133,7 +133,6 @@ Result<void> StartHeadless(Setup& setup) {
       .confirm = o.yes, .allowReinstall = o.allowReinstall, .allowOlder = o.allowOlder});
   // With --json, stdout carries the one JSON object at the end; the lines go to stderr.
   if (o.json) config.print = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
-  run_end::CatchSignals();
   if (setup.options().script) {
     auto script = ui::headless::LoadScript(*setup.options().script);
     if (!script) return Failure{script.error()};
@@ -219,7 +218,11 @@ std::span<const std::string_view> ServiceOrder() { return kServices; }
 
 Result<void> StartService(std::string_view service, Setup& setup) {
   for (const Backend& b : kBootstrap) {
-    if (b.service == service && b.chosen(setup.options())) return b.start(setup);
+    if (b.service != service || !b.chosen(setup.options())) continue;
+    // Every user interface watches the signals: caught before it starts, so that curses
+    // finds them taken.
+    if (service == "ui") signals::Start();
+    return b.start(setup);
   }
   return Failure{"no backend of the " + std::string(service) + " service fits these options"};
 }

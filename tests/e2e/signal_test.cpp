@@ -71,7 +71,7 @@ bool PollUntil(F done) {
 // the program's own quit path, in the middle of the transfer.
 TEST(Signal, DuringTheTransferQuitsThroughTheQuitPath) {
   constexpr std::size_t kDataSize = 8 * 32768;  // eight seconds of transfer
-  for (const int signal : {SIGINT, SIGTERM}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(::strsignal(signal));
     SlowRun run(kDataSize);
     Running program(run.tmp.path(), run.args, run.Transcript());
@@ -104,14 +104,15 @@ TEST(Signal, DuringTheTransferQuitsThroughTheQuitPath) {
 TEST(Signal, ASecondSignalEndsTheProgramAtOnce) {
   struct Case {
     int first, second;
-  } cases[] = {{SIGINT, SIGINT}, {SIGTERM, SIGTERM}, {SIGINT, SIGTERM}, {SIGTERM, SIGINT}};
+  } cases[] = {{SIGINT, SIGINT},  {SIGTERM, SIGTERM}, {SIGINT, SIGTERM},
+               {SIGTERM, SIGINT}, {SIGHUP, SIGTERM},  {SIGTERM, SIGHUP}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(::strsignal(c.first)) + ", then " + ::strsignal(c.second));
     SlowRun run(32768);
     Running program(run.tmp.path(), run.args, run.Transcript(), /*stdoutFull=*/true);
     const pid_t pid = program.Pid();
-    const std::uint64_t both = Bit(SIGINT) | Bit(SIGTERM);
-    ASSERT_TRUE(PollUntil([&] { return (CaughtSignals(pid) & both) == both; }))
+    const std::uint64_t all = Bit(SIGINT) | Bit(SIGTERM) | Bit(SIGHUP);
+    ASSERT_TRUE(PollUntil([&] { return (CaughtSignals(pid) & all) == all; }))
         << "the handlers were never installed";
     ASSERT_EQ(::kill(pid, c.first), 0);
     // The handler has been entered once the first signal is no longer caught.
@@ -124,6 +125,27 @@ TEST(Signal, ASecondSignalEndsTheProgramAtOnce) {
     EXPECT_EQ(WTERMSIG(*status), c.second);
     EXPECT_FALSE(HasExitEvent(run.Transcript()));
   }
+}
+
+// A signal that the program was started with ignored (nohup) stays ignored: the run goes
+// on to its end.
+TEST(Signal, OneIgnoredAtTheStartStaysIgnored) {
+  SlowRun run(32768);
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(::sigaction(SIGHUP, &ignore, &previous), 0);
+  Running program(run.tmp.path(), run.args, run.Transcript());
+  ::sigaction(SIGHUP, &previous, nullptr);
+  const pid_t pid = program.Pid();
+  ASSERT_TRUE(PollUntil([&] { return (CaughtSignals(pid) & Bit(SIGTERM)) != 0; }))
+      << "the handlers were never installed";
+  EXPECT_EQ(CaughtSignals(pid) & Bit(SIGHUP), 0u);
+  ASSERT_EQ(::kill(pid, SIGHUP), 0);
+  const Outcome o = program.Finish(kLimit);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.Exit()["outcome"], "updated");
+  EXPECT_EQ(o.out.find("signal: quitting"), std::string::npos) << o.out;
 }
 
 // Headless lines are line-buffered: each reaches a pipe as it is printed, while the program

@@ -1,5 +1,6 @@
 #include "platform/ui/gtk/gtk.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <cstdlib>
@@ -7,9 +8,9 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <thread>
 #include <vector>
 
+#include "platform/signals.h"
 #include "platform/ui/gtk/layout_report.h"
 #include "platform/ui/gtk/widgets.h"
 #include "platform/ui/virtual_pace.h"
@@ -48,7 +49,9 @@ const char* AlertIcon(AlertType type) {
 // One alert on the screen, modal to the dialog's window, until it is answered.
 class AlertWindow {
  public:
-  AlertWindow(const AlertRequest& alert, GtkWindow* parent) : hasCancel_(alert.hasCancel) {
+  // `quitting` becomes true when a quitting signal comes; it answers the alert OK.
+  AlertWindow(const AlertRequest& alert, GtkWindow* parent, const bool& quitting)
+      : hasCancel_(alert.hasCancel), quitting_(quitting) {
     window_ = GTK_WINDOW(gtk_window_new());
     gtk_window_set_modal(window_, TRUE);
     gtk_window_set_resizable(window_, FALSE);
@@ -106,8 +109,8 @@ class AlertWindow {
 
   // Waits for the answer: 1 OK, 2 Cancel.
   SInt16 Run() {
-    while (answer_ == 0) g_main_context_iteration(g_main_context_default(), TRUE);
-    return answer_;
+    while (answer_ == 0 && !quitting_) g_main_context_iteration(g_main_context_default(), TRUE);
+    return answer_ != 0 ? answer_ : SInt16(kAlertStdAlertOKButton);
   }
 
  private:
@@ -155,6 +158,7 @@ class AlertWindow {
 
   GtkWindow* window_ = nullptr;
   bool hasCancel_ = false;
+  const bool& quitting_;
   SInt16 answer_ = 0;
   std::vector<ReportedPart> parts_;        // the icon, the texts and the buttons
   std::unique_ptr<LayoutReport> report_;  // only when the environment asks for one
@@ -162,9 +166,13 @@ class AlertWindow {
 
 class GtkBackend final : public Backend {
  public:
-  GtkBackend() : main_(std::this_thread::get_id()) {}
+  GtkBackend() {
+    // The signals wake the main context's wait like any other source.
+    if (signals::Fd() >= 0) signalWatch_ = g_unix_fd_add(signals::Fd(), G_IO_IN, OnSignal, this);
+  }
 
   ~GtkBackend() override {
+    if (signalWatch_ != 0) g_source_remove(signalWatch_);
     windows_.clear();
     // Lets GTK finish the windows' destruction before the display goes.
     while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
@@ -187,7 +195,7 @@ class GtkBackend final : public Backend {
     bool waited = false;
     for (;;) {
       SyncDirty();
-      if (TakeEvent(front, event)) {
+      if (quitting_ ? QuitPress(front, event) : TakeEvent(front, event)) {
         pace_.Changed();
         return true;
       }
@@ -218,7 +226,8 @@ class GtkBackend final : public Backend {
     if (WindowRef front = FrontWindow()) {
       if (auto it = windows_.find(front); it != windows_.end()) parent = it->second->Widget();
     }
-    AlertWindow shown(alert, parent);
+    if (quitting_) return kAlertStdAlertOKButton;
+    AlertWindow shown(alert, parent, quitting_);
     return shown.Run();
   }
 
@@ -226,12 +235,30 @@ class GtkBackend final : public Backend {
   void Changed(WindowRef window) {
     dirty_.insert(window);
     pace_.Changed();
-    // A worker thread only marks the window: GTK is used on the main thread alone.
-    if (std::this_thread::get_id() == main_) SyncDirty();
+    SyncDirty();
+  }
+
+  // A quitting signal (SIGINT, SIGTERM, SIGHUP): from now on the window's close box is
+  // pressed at every tick until the dialog goes, and every alert is answered OK.
+  static gboolean OnSignal(gint, GIOCondition, gpointer self) {
+    signals::Drain();
+    if (signals::TakeQuit()) static_cast<GtkBackend*>(self)->quitting_ = true;
+    return G_SOURCE_CONTINUE;
+  }
+
+  bool QuitPress(WindowRef front, EventRecord* event) {
+    const UInt32 now = TickCount();
+    if (lastQuitPress_ == now) return false;
+    const Rect box = WindowCloseBox(front);
+    if (box.right <= box.left) return false;
+    lastQuitPress_ = now;
+    inputs_.clear();
+    *event = EventRecord{mouseDown, 0, 0, Middle(box), 0};
+    release_ = Middle(box);
+    return true;
   }
 
   void SyncDirty() {
-    if (std::this_thread::get_id() != main_) return;
     const std::set<WindowRef> dirty = std::move(dirty_);
     dirty_.clear();
     for (WindowRef w : dirty) {
@@ -284,7 +311,9 @@ class GtkBackend final : public Backend {
     unsigned value;
   };
 
-  std::thread::id main_;
+  guint signalWatch_ = 0;
+  bool quitting_ = false;
+  std::optional<UInt32> lastQuitPress_;  // the tick of the last close box a signal pressed
   std::map<WindowRef, std::unique_ptr<DialogWindow>> windows_;
   std::set<WindowRef> dirty_;
   std::deque<Input> inputs_;

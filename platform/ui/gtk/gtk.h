@@ -6,7 +6,8 @@
 // close button is a click in the close box; Return and Enter go to the dialog as those keys
 // (the default item), Esc and printable keys as theirs. Tab and Space move the focus and
 // press the focused button, as in any GTK window. In an alert: OK is the default (Return),
-// Esc answers Cancel where there is one.
+// Esc answers Cancel where there is one. SIGINT, SIGTERM and SIGHUP press the close
+// button and answer every alert OK.
 //
 // For the layout tests, the windows can log what they lay out (layout_report.h): only when
 // FLUSHUTIL_GTK_LAYOUT names a folder.
@@ -22,9 +23,9 @@ namespace plat::ui::gtk {
 // Whether the environment names a display (DISPLAY or WAYLAND_DISPLAY, not empty).
 bool DisplayNamed();
 
-// Opens the display. A failure when there is none that GTK can use. Call on the main
-// thread; the backend is used on the threads the seam allows (changes made by a worker
-// thread are shown once the main thread waits again).
+// Opens the display. A failure when there is none that GTK can use. Changes are shown as
+// they are made, by whichever cooperative thread makes them: all of them run on the one
+// OS thread that GTK belongs to.
 Result<std::unique_ptr<Backend>> MakeGtkBackend();
 
 }  // namespace plat::ui::gtk

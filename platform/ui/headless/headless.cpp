@@ -6,7 +6,7 @@
 #include <map>
 #include <utility>
 
-#include "platform/run_end.h"
+#include "platform/signals.h"
 
 namespace plat::ui::headless {
 namespace {
@@ -92,9 +92,9 @@ class Headless final : public Backend {
 
   bool WaitEvent(WindowRef front, clock::Micros, EventRecord* event) override {
     if (!front) return false;
-    // SIGINT or SIGTERM: the close box, with the quit question answered OK; the script
+    // A quitting signal: the close box, with the quit question answered OK; the script
     // and the unattended user have no more say.
-    if (run_end::SignalPending()) {
+    if (signals::TakeQuit()) {
       print_("signal: quitting");
       interrupted_ = true;
       pending_.clear();

@@ -1,8 +1,6 @@
 #include "platform/ui/terminal/screen.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,88 +14,38 @@
 #include <curses.h>
 #include <term.h>
 
+#include "platform/signals.h"
+
 namespace plat::ui::terminal {
 namespace {
 
-// State that the signal handlers read or write: plain data, set before the handlers are
-// installed and cleared after they are removed.
-struct SignalState {
-  int wakeRead = -1;
-  int wakeWrite = -1;
-  volatile sig_atomic_t interrupted = 0;
-  volatile sig_atomic_t resized = 0;
+// What gives the terminal back from inside a signal handler, where curses cannot be
+// called: set while the screen is open.
+struct Restore {
   termios saved{};
   bool haveSaved = false;
-  // What puts the terminal back from inside a handler, where curses cannot be called:
-  // leave the alternate screen, show the cursor, plain attributes, no mouse reports.
+  // Leave the alternate screen, show the cursor, plain attributes, no mouse reports.
   char restore[512] = {};
   std::size_t restoreLength = 0;
 };
-SignalState g_signals;
+Restore g_restore;
 
-constexpr int kCaught[] = {SIGINT, SIGWINCH, SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction g_previous[sizeof kCaught / sizeof kCaught[0]];
-
-void Wake() {
-  const int saved = errno;
-  if (g_signals.wakeWrite >= 0) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signals.wakeWrite, &byte, 1);
-  }
-  errno = saved;
-}
-
-void OnInterrupt(int) {
-  g_signals.interrupted = 1;
-  Wake();
-}
-
-void OnResize(int) {
-  g_signals.resized = 1;
-  Wake();
-}
-
-// The process ends: give the terminal back with what is async-signal-safe, then end it
-// the way the signal would have.
-void OnTerminate(int sig) {
-  if (g_signals.haveSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_signals.saved);
-  if (g_signals.restoreLength > 0) {
+// The last words before a signal ends the process: only what is async-signal-safe.
+void GiveTerminalBack() {
+  if (g_restore.haveSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.saved);
+  if (g_restore.restoreLength > 0) {
     [[maybe_unused]] const ssize_t n =
-        ::write(STDOUT_FILENO, g_signals.restore, g_signals.restoreLength);
+        ::write(STDOUT_FILENO, g_restore.restore, g_restore.restoreLength);
   }
-  ::signal(sig, SIG_DFL);
-  ::raise(sig);
 }
 
 void AppendRestore(const char* capability) {
   const char* s = ::tigetstr(const_cast<char*>(capability));
   if (!s || s == reinterpret_cast<char*>(-1)) return;
   const std::size_t n = std::strlen(s);
-  if (g_signals.restoreLength + n >= sizeof g_signals.restore) return;
-  std::memcpy(g_signals.restore + g_signals.restoreLength, s, n);
-  g_signals.restoreLength += n;
-}
-
-void InstallHandlers() {
-  for (std::size_t i = 0; i < sizeof kCaught / sizeof kCaught[0]; ++i) {
-    struct sigaction sa {};
-    sigemptyset(&sa.sa_mask);
-    const int sig = kCaught[i];
-    sa.sa_handler = sig == SIGINT ? OnInterrupt : sig == SIGWINCH ? OnResize : OnTerminate;
-    ::sigaction(sig, &sa, &g_previous[i]);
-  }
-}
-
-void RemoveHandlers() {
-  for (std::size_t i = 0; i < sizeof kCaught / sizeof kCaught[0]; ++i) {
-    ::sigaction(kCaught[i], &g_previous[i], nullptr);
-  }
-}
-
-void CloseWakePipe() {
-  if (g_signals.wakeRead >= 0) ::close(g_signals.wakeRead);
-  if (g_signals.wakeWrite >= 0) ::close(g_signals.wakeWrite);
-  g_signals.wakeRead = g_signals.wakeWrite = -1;
+  if (g_restore.restoreLength + n >= sizeof g_restore.restore) return;
+  std::memcpy(g_restore.restore + g_restore.restoreLength, s, n);
+  g_restore.restoreLength += n;
 }
 
 void InitColours() {
@@ -132,23 +80,18 @@ Result<std::unique_ptr<Screen>> Screen::Open() {
   if (!term || !*term) {
     return Failure{"TERM is not set, so the terminal cannot be drawn on"};
   }
-  int fds[2];
-  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
-    return Failure{std::string("cannot create a pipe: ") + std::strerror(errno)};
+  // Caught before curses starts: curses then leaves SIGINT, SIGTERM and SIGWINCH to us.
+  if (!signals::Start()) {
+    return Failure{std::string("cannot watch the signals: ") + std::strerror(errno)};
   }
-  g_signals.wakeRead = fds[0];
-  g_signals.wakeWrite = fds[1];
-  g_signals.haveSaved = ::tcgetattr(STDIN_FILENO, &g_signals.saved) == 0;
-  // Ours before curses starts: curses then leaves SIGINT, SIGTERM and SIGWINCH to us.
-  InstallHandlers();
+  g_restore.haveSaved = ::tcgetattr(STDIN_FILENO, &g_restore.saved) == 0;
 
   // The terminal's character set, so that frames are drawn with its own line characters
   // (texts are ASCII: Printable). Only the character type: numbers keep the C format.
   std::setlocale(LC_CTYPE, "");
   SCREEN* s = ::newterm(nullptr, stdout, stdin);
   if (!s) {
-    RemoveHandlers();
-    CloseWakePipe();
+    g_restore.haveSaved = false;
     return Failure{std::string("the terminal \"") + term + "\" is not known to curses"};
   }
   ::set_term(s);
@@ -168,45 +111,42 @@ Result<std::unique_ptr<Screen>> Screen::Open() {
   screen->colours_ = ::has_colors();
   if (screen->colours_) InitColours();
 
-  g_signals.restoreLength = 0;
+  g_restore.restoreLength = 0;
   AppendRestore("sgr0");
   AppendRestore("cnorm");
   AppendRestore("rmkx");
   if (::has_mouse()) {
     static constexpr char kMouseOff[] = "\033[?1000l\033[?1006l";
-    std::memcpy(g_signals.restore + g_signals.restoreLength, kMouseOff, sizeof kMouseOff - 1);
-    g_signals.restoreLength += sizeof kMouseOff - 1;
+    std::memcpy(g_restore.restore + g_restore.restoreLength, kMouseOff, sizeof kMouseOff - 1);
+    g_restore.restoreLength += sizeof kMouseOff - 1;
   }
   AppendRestore("rmcup");
+  // Ctrl-C asks the quit question; a signal that ends the program gives the terminal back.
+  signals::SetInterruptIsKey(true);
+  signals::SetLastWords(GiveTerminalBack);
   return screen;
 }
 
 Screen::~Screen() {
+  signals::SetLastWords(nullptr);
+  signals::SetInterruptIsKey(false);
   ::endwin();
   ::delscreen(static_cast<SCREEN*>(screen_));
-  RemoveHandlers();
-  if (g_signals.haveSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_signals.saved);
-  g_signals.haveSaved = false;
-  g_signals.restoreLength = 0;
-  g_signals.interrupted = 0;
-  g_signals.resized = 0;
-  CloseWakePipe();
+  if (g_restore.haveSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.saved);
+  g_restore.haveSaved = false;
+  g_restore.restoreLength = 0;
 }
 
 void Screen::Wait(int timeoutMs) {
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_signals.wakeRead, POLLIN, 0}};
+  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {signals::Fd(), POLLIN, 0}};
   // EINTR is a wake-up like any other: the caller reads what the signal left.
   ::poll(fds, 2, timeoutMs);
 }
 
 void Screen::Read(std::deque<Input>* inputs) {
-  char drain[64];
-  while (::read(g_signals.wakeRead, drain, sizeof drain) > 0) {
-  }
-  if (g_signals.interrupted) {
-    g_signals.interrupted = 0;
-    inputs->push_back(Input{Input::Kind::kInterrupt, 0, 0, 0});
-  }
+  signals::Drain();
+  if (signals::TakeQuit()) inputs->push_back(Input{Input::Kind::kQuit, 0, 0, 0});
+  if (signals::TakeInterrupt()) inputs->push_back(Input{Input::Kind::kInterrupt, 0, 0, 0});
   for (int ch; (ch = ::wgetch(stdscr)) != ERR;) {
     if (ch == KEY_MOUSE) {
       ReadMouse(inputs);
@@ -218,8 +158,7 @@ void Screen::Read(std::deque<Input>* inputs) {
   }
   // A new size after the keys read with it: keys typed while the terminal had its old
   // size are never taken as typed at the new one.
-  if (g_signals.resized) {
-    g_signals.resized = 0;
+  if (signals::TakeResize()) {
     winsize ws{};
     if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
       ::resizeterm(ws.ws_row, ws.ws_col);

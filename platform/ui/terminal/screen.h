@@ -1,7 +1,7 @@
-// The terminal session of the terminal backend: curses on standard input and output, the
-// signals that must give the terminal back (or wake the backend), and reading what the
-// person typed or clicked. One session at a time; the terminal is restored when it ends,
-// and also when SIGTERM, SIGHUP or SIGQUIT end the process.
+// The terminal session of the terminal backend: curses on standard input and output, and
+// reading what the person typed or clicked and the signals that came. One session at a
+// time; the terminal is restored when it ends, and also when a signal ends the process at
+// once (SIGQUIT, or a second quitting signal).
 #pragma once
 
 #include <deque>
@@ -20,6 +20,7 @@ struct Input {
     kRelease,    // mouse button 1 went up at `row`, `col`
     kClick,      // down and up at `row`, `col`, reported as one
     kInterrupt,  // SIGINT (Ctrl-C)
+    kQuit,       // SIGTERM or SIGHUP: quit, the quit question answered OK
     kResize,     // the terminal has a new size (already applied to the screen)
   };
   Kind kind = Kind::kKey;

@@ -70,7 +70,22 @@ class TerminalBackend final : public Backend {
     clock::Clock& clock = clock::Current();
     bool waited = false;
     for (;;) {
-      screen_->Read(&inputs_);
+      ReadInput(&inputs_);
+      if (quitting_) {
+        // The person has no more say: the close box, at most once a tick.
+        DropInput(false);
+        if (dirty_) Paint();
+        const UInt32 now = TickCount();
+        if (lastQuitPress_ != now) {
+          lastQuitPress_ = now;
+          const Rect box = WindowCloseBox(front);
+          if (box.right > box.left) {
+            *event = EventRecord{mouseDown, 0, 0, Middle(box), 0};
+            release_ = Middle(box);
+            return true;
+          }
+        }
+      }
       // What was typed before the dialog was first shown, or while it could not be shown,
       // is dropped, not acted on once it is (Ctrl-C only asks the quit confirmation).
       if (painted_ != front) DropInput(true);
@@ -124,7 +139,11 @@ class TerminalBackend final : public Backend {
     int waitedMs = 0;
     std::deque<Input> arrived;
     for (;;) {
-      screen_->Read(&arrived);
+      ReadInput(&arrived);
+      if (quitting_) {
+        inputs_.insert(inputs_.end(), arrived.begin(), arrived.end());
+        return down;
+      }
       while (!arrived.empty()) {
         const Input in = arrived.front();
         arrived.pop_front();
@@ -147,7 +166,7 @@ class TerminalBackend final : public Backend {
     Paint();
     // The answer comes only from what the person typed or clicked after seeing the alert:
     // everything that arrived before it was drawn is dropped (a new size is kept).
-    screen_->Read(&inputs_);
+    ReadInput(&inputs_);
     DropInput(false);
     const SInt16 answer = RunAlert(alert);
     alert_ = nullptr;
@@ -157,10 +176,19 @@ class TerminalBackend final : public Backend {
   }
 
  private:
+  // What arrived; a quitting signal is kept as the state it puts the backend in.
+  void ReadInput(std::deque<Input>* into) {
+    screen_->Read(into);
+    if (std::erase_if(*into, [](const Input& in) { return in.kind == Input::Kind::kQuit; }) > 0)
+      quitting_ = true;
+  }
+
   SInt16 RunAlert(const AlertRequest& alert) {
     SInt16 pressed = 0;  // the button a mouse press went down on; 0 none
     for (;;) {
-      screen_->Read(&inputs_);
+      ReadInput(&inputs_);
+      // A quitting signal answers OK, as it answers the quit question.
+      if (quitting_) return kAlertStdAlertOKButton;
       while (!inputs_.empty()) {
         const Input in = inputs_.front();
         inputs_.pop_front();
@@ -174,7 +202,8 @@ class TerminalBackend final : public Backend {
         if (!alertDrawn_) continue;
         switch (in.kind) {
           case Input::Kind::kResize: break;
-          case Input::Kind::kInterrupt: return kAlertStdAlertOKButton;
+          case Input::Kind::kInterrupt:
+          case Input::Kind::kQuit: return kAlertStdAlertOKButton;
           case Input::Kind::kKey:
             switch (in.key) {
               case '\r':
@@ -236,7 +265,8 @@ class TerminalBackend final : public Backend {
   // a stray release, a click beside the window).
   bool Translate(WindowRef front, const Input& in, EventRecord* event) {
     switch (in.kind) {
-      case Input::Kind::kInterrupt: return CloseBox(front, event);
+      case Input::Kind::kInterrupt:
+      case Input::Kind::kQuit: return CloseBox(front, event);
       case Input::Kind::kResize:
         // Painted at once, so that the inputs after it meet the dialog as now shown (or
         // the note that the terminal is too small).
@@ -408,6 +438,8 @@ class TerminalBackend final : public Backend {
 
   std::unique_ptr<Screen> screen_;
   std::deque<Input> inputs_;
+  bool quitting_ = false;                // a quitting signal came (SIGTERM, SIGHUP)
+  std::optional<UInt32> lastQuitPress_;  // the tick of the last close box it pressed
   bool dirty_ = true;
   bool updateDue_ = false;
   VirtualPace pace_;  // on the virtual clock

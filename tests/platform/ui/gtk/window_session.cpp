@@ -156,6 +156,8 @@ std::optional<int> Program::Exit(std::chrono::milliseconds limit) {
 
 std::string Program::Errors() const { return ReadFile(err_); }
 
+bool Program::Signal(int signal) const { return pid_ > 0 && !status_ && ::kill(pid_, signal) == 0; }
+
 std::string Desk::Xdotool(const std::vector<std::string>& args) const {
   std::vector<std::string> argv = {"xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());

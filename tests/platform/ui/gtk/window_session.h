@@ -54,6 +54,8 @@ class Program {
   // The exit status once it has ended, or nothing when it still runs at `limit`.
   std::optional<int> Exit(std::chrono::milliseconds limit = std::chrono::seconds(30));
   std::string Errors() const;  // what it wrote on stderr
+  // Sends it a signal; false when it has ended or the signal could not be sent.
+  bool Signal(int signal) const;
 
  private:
   pid_t pid_ = -1;

@@ -4,7 +4,9 @@
 // and alert events as the headless run of the same scenario.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <thread>
@@ -174,6 +176,37 @@ TEST_F(WindowRun, CloseButtonAsksToQuitCancelThenOk) {
   question = ExpectAlert();
   desk_->Key(question, "Return");
   ExpectEnded(0, headless);
+}
+
+// SIGTERM, SIGHUP and SIGINT act as the close button with the quit question answered OK,
+// also when the question is already shown: the run ends on the quit path, as the headless
+// run that closes and answers OK, with the exit event and the signal named on stderr.
+TEST_F(WindowRun, SignalsTakeTheQuitPath) {
+  const auto [status, headless] = Headless(kOnePrinter, "close\nalert ok\n");
+  ASSERT_EQ(status, 0);
+  struct Case {
+    int signal;
+    bool whileAsking;  // sent while the quit question is shown
+  } cases[] = {{SIGTERM, false}, {SIGHUP, false}, {SIGINT, false}, {SIGTERM, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(::strsignal(c.signal)) + (c.whileAsking ? ", while asking" : ""));
+    const std::string w = Start(kOnePrinter);
+    ASSERT_FALSE(w.empty());
+    ExpectItem({{"item", 4}, {"active", true}}, "the READY layout");
+    if (c.whileAsking) {
+      Click(w, 0);
+      ExpectAlert();
+    }
+    ASSERT_TRUE(program_->Signal(c.signal));
+    ExpectEnded(0, headless);
+    const std::vector<json> events = wintest::ReadTranscript(transcript_);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().value("event", ""), "exit");
+    EXPECT_EQ(events.back().value("outcome", ""), "quit");
+    EXPECT_NE(program_->Errors().find("flushutil: stopped by a signal; the printer was not left in update mode"),
+              std::string::npos)
+        << program_->Errors();
+  }
 }
 
 TEST_F(WindowRun, StopAlertWhenNoPrinterEndsWithStatus1) {

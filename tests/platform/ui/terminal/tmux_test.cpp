@@ -280,19 +280,46 @@ TEST_F(TerminalRun, ResizeRedrawsAndATooSmallTerminalSaysSo) {
   ExpectEnded(0);
 }
 
-TEST_F(TerminalRun, EndingSignalsGiveTheTerminalBack) {
-  struct Signal {
+// SIGTERM and SIGHUP quit as the close box does, the quit question answered OK, also when
+// the question is already shown: the terminal is given back, the exit event written and
+// the signal named on stderr. SIGQUIT ends the program at once, the terminal given back
+// first.
+TEST_F(TerminalRun, SignalsQuitOrEndTheProgramAndGiveTheTerminalBack) {
+  struct Case {
     const char* name;
     int number;
-  } signals[] = {{"TERM", SIGTERM}, {"HUP", SIGHUP}};
-  for (const Signal& signal : signals) {
-    SCOPED_TRACE(signal.name);
+    bool whileAsking;  // sent while the quit question is shown
+    int status;
+  } cases[] = {{"TERM", SIGTERM, false, 0},
+               {"HUP", SIGHUP, false, 0},
+               {"TERM", SIGTERM, true, 0},
+               {"QUIT", SIGQUIT, false, 128 + SIGQUIT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.whileAsking ? ", while asking" : ""));
     Start(R"({"printers":[{}]})");
     ExpectReady();
+    if (c.whileAsking) {
+      session_->Keys({"q"});
+      ASSERT_TRUE(ExpectAlert("the quit confirmation"));
+    }
     EXPECT_EQ(session_->Format("#{alternate_on}"), "1");
-    ASSERT_EQ(termtest::Run({"kill", std::string("-") + signal.name, session_->ProgramPid()}), 0);
-    // Ended by the signal, as it would have been without a terminal to give back.
-    ExpectEnded(128 + signal.number);
+    ASSERT_EQ(termtest::Run({"kill", std::string("-") + c.name, session_->ProgramPid()}), 0);
+    ExpectEnded(c.status);
+    const auto exits = TranscriptLines({"\"event\":\"exit\""});
+    if (c.status == 0) {
+      ASSERT_EQ(exits.size(), 1u);
+      EXPECT_NE(exits[0].find("\"outcome\":\"quit\""), std::string::npos) << exits[0];
+      // The pane may show the line a moment after the exit status.
+      const std::string line = "flushutil: stopped by a signal";
+      std::string after = session_->ScreenWithHistory();
+      for (int i = 0; i < 100 && after.find(line) == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        after = session_->ScreenWithHistory();
+      }
+      EXPECT_NE(after.find(line), std::string::npos) << after;
+    } else {
+      EXPECT_TRUE(exits.empty());
+    }
   }
 }
 
