@@ -1,9 +1,8 @@
-// CoreFoundation run loops: one per thread. A thread attaches event sources to its loop
-// and runs it; a source's events are dispatched on the thread that runs the loop, and
-// CFRunLoopStop, called from a dispatched callback, ends the run.
-// The Thread Manager's cooperative threads all run on the OS thread that made them and
-// share its loop; that is sound because a caller attaches, runs and detaches within one
-// turn, never across a yield.
+// CoreFoundation run loops: the program has one, on its one OS thread. A thread attaches
+// event sources to it and runs it; a source's events are dispatched on the thread that
+// runs the loop, and CFRunLoopStop, called from a dispatched callback, ends the run.
+// The Thread Manager's cooperative threads all share the loop; that is sound because a
+// caller attaches, runs and detaches within one turn, never across a yield.
 //
 // A source here is an object that can wait for its next event: CFRunLoopRun asks each
 // attached source in turn to wait for and dispatch one event. Waiting sleeps on the
@@ -25,7 +24,7 @@ struct CFRunLoopSourceObject : CFObject {
   virtual bool WaitAndDispatch() = 0;
 };
 
-// The calling thread's run loop. It belongs to the thread: never release it.
+// The program's run loop, the same for every thread. Never release it.
 CFRunLoopRef CFRunLoopGetCurrent();
 // Attaches `source` (retaining it) in `mode`; attaching it twice has no further effect.
 void CFRunLoopAddSource(CFRunLoopRef rl, CFRunLoopSourceRef source, CFRunLoopMode mode);

@@ -10,7 +10,7 @@
 // Catalog order: a folder's entries, files and folders alike, sorted by name in
 // ascending byte order ("." and ".." are not entries). Index 1 is the first of them.
 //
-// Every call is synchronous and may be made from any thread; the tables are locked.
+// Every call is synchronous and may be made from any cooperative thread (threads.h).
 #pragma once
 
 #include <optional>

@@ -1,8 +1,22 @@
-// Thread Manager: cooperative threads. Exactly one of the application thread and the
-// threads made by NewThread runs at any moment; a thread runs until it hands over with
-// YieldToThread or YieldToAnyThread, or returns from its entry. Nothing is preemptive, so
-// code that only runs between hand-overs needs no locks. A hand-over is a context switch
-// on the OS thread that made the threads: it wakes nobody and waits for no scheduler.
+// Thread Manager: cooperative threads.
+//
+// The program's model of concurrency, for every service of the platform:
+// - The program runs on one OS thread. The Thread Manager's threads are fibers on it:
+//   exactly one of the application thread and the threads made by NewThread runs at any
+//   moment; a thread runs until it hands over with YieldToThread or YieldToAnyThread, or
+//   returns from its entry. A hand-over is a context switch: it wakes nobody and waits for
+//   no scheduler.
+// - Nothing is preemptive, so state shared by the threads needs no locks and no
+//   thread_local: a value that is "per thread" in the OS's sense is one for the program.
+//   The rule that remains is not to keep a reference into shared state across a yield.
+// - The OS threads that libraries start for themselves (libusb's device monitor, GLib's
+//   workers) never call the program's code: libusb's completions run in its event
+//   handling, called from the waits; GLib dispatches sources in the main context, iterated
+//   by the window's waits.
+// - A signal handler may only do what is async-signal-safe: the signal service
+//   (signals.h) sets lock-free flags, writes one byte to its descriptor and, when a signal
+//   ends the program, runs the user interface's last words (async-signal-safe too). All
+//   else happens when a wait sees the descriptor readable.
 #pragma once
 
 #include "platform/mactypes.h"

@@ -5,7 +5,7 @@
 
 #include "platform/cf_string.h"
 
-// A thread's loop: the sources attached in the default mode (the only mode the system
+// The program's loop: the sources attached in the default mode (the only mode the system
 // uses) and the stop request.
 struct CFRunLoopObject {
   ~CFRunLoopObject() {
@@ -26,7 +26,7 @@ bool IsDefaultMode(CFRunLoopMode mode) {
 }  // namespace
 
 CFRunLoopRef CFRunLoopGetCurrent() {
-  thread_local CFRunLoopObject loop;
+  static CFRunLoopObject loop;
   return &loop;
 }
 

@@ -1,7 +1,6 @@
 #include "platform/cf_string.h"
 
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,10 +35,8 @@ UniChar CFStringGetCharacterAtIndex(CFStringRef theString, CFIndex idx) {
 namespace plat::cf {
 
 CFStringRef ConstantString(const char* text) {
-  static std::mutex lock;
   // Never destroyed: the constants outlive every static object that may use them.
   static auto* interned = new std::map<std::string, CFStringRef>;
-  std::lock_guard guard(lock);
   auto& slot = (*interned)[text];
   if (!slot) {
     std::vector<UniChar> units;

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 
 #include "platform/cf_bundle.h"
 #include "platform/files/folders.h"
@@ -14,7 +13,6 @@ namespace plat::files {
 namespace {
 
 struct BundleState {
-  std::mutex mutex;
   bool chosen = false;
   std::string path;
   bool inFolder = false;            // the bundle is a name inside a folder, not an entry
@@ -59,7 +57,6 @@ bool Choose(const std::string& path, bool folder) {
   auto normal = Normalize(path);
   if (!normal) return false;
   BundleState& s = State();
-  std::lock_guard lock(s.mutex);
   s.chosen = true;
   s.inFolder = folder;
   s.path = folder ? (*normal == "/" ? "/" : *normal + "/") + kBundleName : *normal;
@@ -75,7 +72,6 @@ bool ShowFirmwareFile(const std::string& file) {
   const std::filesystem::path p(*normal);
   if (p.parent_path().empty() || p.filename().empty()) return false;
   BundleState& s = State();
-  std::lock_guard lock(s.mutex);
   s.chosen = true;
   s.inFolder = true;
   s.onlyFolder = p.parent_path().string();
@@ -87,20 +83,17 @@ bool ShowFirmwareFile(const std::string& file) {
 
 bool IsBundleInFolder(const std::string& path) {
   BundleState& s = State();
-  std::lock_guard lock(s.mutex);
   return s.inFolder && s.path == path;
 }
 
 std::optional<std::string> OnlyEntryOf(const std::string& folder) {
   BundleState& s = State();
-  std::lock_guard lock(s.mutex);
   if (s.onlyName.empty() || s.onlyFolder != folder) return std::nullopt;
   return s.onlyName;
 }
 
 void UseRunningExecutable() {
   BundleState& s = State();
-  std::lock_guard lock(s.mutex);
   s.chosen = false;
   s.path.clear();
   s.inFolder = false;
@@ -111,7 +104,6 @@ void UseRunningExecutable() {
 
 std::string BundlePath() {
   BundleState& s = State();
-  std::lock_guard lock(s.mutex);
   if (!s.chosen) {
     s.chosen = true;
     s.path = Normalize(RunningExecutable()).value_or("");
@@ -125,7 +117,6 @@ CFBundleRef CFBundleGetMainBundle() {
   const std::string path = plat::files::BundlePath();
   if (path.empty()) return nullptr;
   auto& s = plat::files::State();
-  std::lock_guard lock(s.mutex);
   if (!s.bundle) s.bundle.reset(new CFBundleObject(path));
   return s.bundle.get();
 }

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,7 +46,6 @@ bool ReadListing(const std::string& folder, std::vector<std::string>* names) {
 // One listing is kept while a walk goes on: index 1 reads the folder afresh, later
 // indexes of the same folder reuse it, so a walk sees one consistent catalog.
 struct ListingCache {
-  std::mutex mutex;
   SInt32 dirID = 0;
   std::vector<std::string> names;
 };
@@ -74,7 +72,6 @@ OSErr PBGetCatInfoSync(CInfoPBPtr pb) {
   std::string name;
   {
     ListingCache& cache = Cache();
-    std::lock_guard lock(cache.mutex);
     if (pb->ioFDirIndex == 1 || cache.dirID != dirID) {
       cache.dirID = 0;
       if (!ReadListing(*folder, &cache.names)) return finish(dirNFErr);

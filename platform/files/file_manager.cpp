@@ -10,7 +10,6 @@
 #include <climits>
 #include <memory>
 #include <map>
-#include <mutex>
 
 #include "platform/files.h"
 #include "platform/files/folders.h"
@@ -42,7 +41,6 @@ class OpenFiles {
  public:
   // Takes ownership of fd, opened from path; 0 when the table is full.
   SInt16 Add(int fd, const std::string& path) {
-    std::lock_guard lock(mutex_);
     for (int n = 1; n <= kMaxOpenFiles; ++n) {
       if (!files_.contains(SInt16(n))) {
         files_.emplace(SInt16(n), std::make_unique<HostFile>(fd, path));
@@ -52,25 +50,21 @@ class OpenFiles {
     ::close(fd);
     return 0;
   }
-  // Runs f(HostFile&) under the lock; rfNumErr when the reference is not open.
+  // Runs f(HostFile&); rfNumErr when the reference is not open.
   template <typename F>
   OSErr With(SInt16 refNum, F&& f) {
-    std::lock_guard lock(mutex_);
     auto it = files_.find(refNum);
     if (it == files_.end()) return rfNumErr;
     return f(*it->second);
   }
   OSErr Remove(SInt16 refNum) {
-    std::lock_guard lock(mutex_);
     return files_.erase(refNum) ? noErr : rfNumErr;
   }
   int Count() {
-    std::lock_guard lock(mutex_);
     return int(files_.size());
   }
 
  private:
-  std::mutex mutex_;
   std::map<SInt16, std::unique_ptr<HostFile>> files_;
 };
 

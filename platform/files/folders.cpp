@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <vector>
 
 #include "platform/files.h"
@@ -15,7 +14,6 @@ namespace {
 class FolderTable {
  public:
   SInt32 IdOf(const std::string& path) {
-    std::lock_guard lock(mutex_);
     if (path == "/") return fsRtDirID;
     auto it = ids_.find(path);
     if (it != ids_.end()) return it->second;
@@ -27,14 +25,12 @@ class FolderTable {
   }
 
   std::optional<std::string> PathOf(SInt32 id) {
-    std::lock_guard lock(mutex_);
     if (id == fsRtDirID) return "/";
     if (id < 16 || std::size_t(id - 16) >= paths_.size()) return std::nullopt;
     return paths_[std::size_t(id - 16)];
   }
 
  private:
-  std::mutex mutex_;
   std::map<std::string, SInt32> ids_;
   std::vector<std::string> paths_;
 };

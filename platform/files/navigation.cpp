@@ -3,7 +3,6 @@
 #include "platform/navigation.h"
 
 #include <filesystem>
-#include <mutex>
 #include <sys/stat.h>
 
 #include "platform/files/folders.h"
@@ -13,7 +12,6 @@ namespace plat::nav {
 namespace {
 
 struct ChooserSlot {
-  std::mutex mutex;
   Chooser chooser;
 };
 
@@ -31,7 +29,6 @@ std::string FolderOf(const FSSpec& folder) {
 }  // namespace
 
 void SetChooser(Chooser chooser) {
-  std::lock_guard lock(Slot().mutex);
   Slot().chooser = std::move(chooser);
 }
 
@@ -100,12 +97,8 @@ OSErr NavGetFile(AEDesc* defaultLocation, NavReplyRecord* reply, NavDialogOption
   }
   if (options) request.flags = options->dialogOptionFlags;
 
-  plat::nav::Chooser chooser;
-  {
-    auto& slot = plat::nav::Slot();
-    std::lock_guard lock(slot.mutex);
-    chooser = slot.chooser;
-  }
+  // A copy: the chooser may install another while it runs.
+  const plat::nav::Chooser chooser = plat::nav::Slot().chooser;
   const std::optional<std::string> chosen = chooser ? chooser(request) : std::nullopt;
   if (!chosen) return userCanceledErr;
 

@@ -17,7 +17,7 @@ struct HandleBlock {
 
 std::atomic<long> live{0};
 std::atomic<int> failures{0};
-thread_local OSErr lastError = noErr;
+OSErr lastError = noErr;  // the latest call's result, for every cooperative thread
 
 bool AllocationFails() {
   int n = failures.load();

@@ -130,6 +130,8 @@ std::atomic<ThreadID> nextId{kApplicationThreadID + 1};
 class Scheduler {
  public:
   static Scheduler& Local() {
+    // One per OS thread: the program has one, and a test that makes a second OS thread
+    // gets fibers of its own there, unwound when it ends.
     thread_local Scheduler scheduler;
     return scheduler;
   }

@@ -3,7 +3,6 @@
 // checked when it comes back.
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <set>
 #include <variant>
 #include <vector>
@@ -37,7 +36,6 @@ struct Iterator {
 using Entry = std::variant<DeviceService, InterfaceService, Iterator>;
 
 struct Registry {
-  std::mutex lock;
   std::map<io_object_t, Entry> objects;
   std::set<mach_port_t> ports;
   UInt32 nextName = 0x1001;
@@ -151,13 +149,11 @@ io_iterator_t NewInterfaceIterator(std::shared_ptr<DeviceCore> core,
       it.pending.emplace_back(InterfaceService{core, i});
   }
   auto& r = registry();
-  std::lock_guard guard(r.lock);
   return r.Add(std::move(it));
 }
 
 long LiveObjects() {
   auto& r = registry();
-  std::lock_guard guard(r.lock);
   return long(r.objects.size() + r.ports.size()) + liveTables.load();
 }
 
@@ -177,7 +173,6 @@ mach_port_t mach_task_self() { return 1; }
 
 kern_return_t mach_port_deallocate(mach_port_t, mach_port_t name) {
   auto& r = registry();
-  std::lock_guard guard(r.lock);
   return r.ports.erase(name) ? KERN_SUCCESS : plat::iokit::KERN_INVALID_NAME;
 }
 
@@ -185,7 +180,6 @@ kern_return_t IOMasterPort(mach_port_t, mach_port_t* masterPort) {
   if (!masterPort) return kIOReturnBadArgument;
   if (!plat::iokit::HostOrNull()) return kIOReturnNoDevice;
   auto& r = registry();
-  std::lock_guard guard(r.lock);
   *masterPort = r.nextName++;
   r.ports.insert(*masterPort);
   return KERN_SUCCESS;
@@ -212,7 +206,6 @@ kern_return_t IOServiceGetMatchingServices(mach_port_t masterPort, CFDictionaryR
   if (!host) return kIOReturnNoDevice;
   {
     auto& r = registry();
-    std::lock_guard guard(r.lock);
     if (!r.ports.count(masterPort)) return kIOReturnBadArgument;
   }
   plat::iokit::Iterator it;
@@ -220,14 +213,12 @@ kern_return_t IOServiceGetMatchingServices(mach_port_t masterPort, CFDictionaryR
     if (plat::iokit::DeviceMatches(d, matching))
       it.pending.emplace_back(plat::iokit::DeviceService{std::move(d)});
   auto& r = registry();
-  std::lock_guard guard(r.lock);
   *existing = r.Add(std::move(it));
   return kIOReturnSuccess;
 }
 
 io_object_t IOIteratorNext(io_iterator_t iterator) {
   auto& r = registry();
-  std::lock_guard guard(r.lock);
   auto found = r.objects.find(iterator);
   if (found == r.objects.end()) return 0;
   auto* it = std::get_if<plat::iokit::Iterator>(&found->second);
@@ -238,7 +229,6 @@ io_object_t IOIteratorNext(io_iterator_t iterator) {
 
 kern_return_t IOObjectRelease(io_object_t object) {
   auto& r = registry();
-  std::lock_guard guard(r.lock);
   return r.objects.erase(object) ? kIOReturnSuccess : kIOReturnBadArgument;
 }
 
@@ -252,7 +242,6 @@ kern_return_t IOCreatePlugInInterfaceForService(io_service_t service, CFUUIDRef 
     return kIOReturnBadArgument;
   *theInterface = nullptr;
   auto& r = registry();
-  std::unique_lock guard(r.lock);
   auto found = r.objects.find(service);
   if (found == r.objects.end()) return kIOReturnBadArgument;
   auto* st = new PlugInState;
@@ -266,7 +255,6 @@ kern_return_t IOCreatePlugInInterfaceForService(io_service_t service, CFUUIDRef 
     delete st;
     return kIOReturnBadArgument;
   }
-  guard.unlock();
   auto* obj = new PlugInObject{&kPlugInTable, st};
   liveTables.fetch_add(1);
   *theInterface = reinterpret_cast<IOCFPlugInInterface**>(obj);

@@ -1,25 +1,20 @@
 #include <algorithm>
-#include <atomic>
 
 #include "platform/clock/clock.h"
 
 namespace plat::clock {
 namespace {
 
-// Time is a counter that only waits move forward. Cooperative threads hand over strictly,
-// but they are OS threads, so the counter is atomic.
+// Time is a counter that only waits move forward. Every thread of the program runs on the
+// one OS thread and hands over strictly, so the counter needs no guard.
 class VirtualClock final : public Clock {
  public:
-  Micros Now() const override { return Micros(now_.load()); }
-  void SleepUntil(Micros deadline) override {
-    auto current = now_.load();
-    while (current < deadline.count() && !now_.compare_exchange_weak(current, deadline.count())) {
-    }
-  }
+  Micros Now() const override { return now_; }
+  void SleepUntil(Micros deadline) override { now_ = std::max(now_, deadline); }
   bool IsVirtual() const override { return true; }
 
  private:
-  std::atomic<Micros::rep> now_{0};
+  Micros now_{0};
 };
 
 }  // namespace
