@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/blocking.h"
 #include "platform/events.h"
 
 namespace plat::transcript {
@@ -58,6 +59,9 @@ State& state() {
 
 bool Open(const std::string& path) {
   Flush();  // what was kept for the file open until now
+  // The lines are on file whenever the program waits.
+  static const bool subscribed = (blocking::Subscribe(Flush), true);
+  (void)subscribed;
   state().file.reset(std::fopen(path.c_str(), "w"));
   return state().file != nullptr;
 }

@@ -11,15 +11,16 @@
 
 namespace plat::transcript {
 
-// Opens the transcript file; false when it cannot be created.
+// Opens the transcript file; false when it cannot be created. From the first Open on,
+// Flush runs whenever the program is about to block (blocking.h).
 bool Open(const std::string& path);
 bool IsOpen();
 // Writes one event: `fields` gets "tick" (the current TickCount) and "event" added in front.
 // The line is kept in the transcript's buffer until the next Flush.
 void Write(std::string_view event, nlohmann::json fields = nlohmann::json::object());
-// Writes the buffered lines to the file. Called whenever the program is about to block
-// (a sleep on the real clock, a wait for the user, a USB call that waits for the device),
-// so that the file holds every line while the program waits and nothing of a burst of
+// Writes the buffered lines to the file. Runs whenever the program is about to block (a
+// sleep on the real clock, a wait for the user, a USB call that waits for the device), so
+// that the file holds every line while the program waits and nothing of a burst of
 // work is written in the middle of it: a transfer writes its lines while the link moves
 // the next chunk, not between a chunk's completion and the next write.
 void Flush();

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/resources.h"
 #include "platform/startup.h"
+#include "platform/blocking.h"
 #include "platform/transcript.h"
 #include "platform/ui/ui.h"
 
@@ -58,7 +59,7 @@ OSErr StandardAlert(AlertType alertType, ConstStr255Param error, ConstStr255Para
     record().last = plat::LastStopAlert{alert.list, alert.index, alert.text};
   }
 
-  plat::transcript::Flush();  // the alert waits for the user
+  plat::blocking::AboutToBlock();  // the alert waits for the user
   SInt16 answer = plat::ui::Current().Alert(alert);
   if (answer != kAlertStdAlertCancelButton || !alert.hasCancel) answer = kAlertStdAlertOKButton;
 

@@ -5,7 +5,7 @@
 #include "platform/dialogs/model.h"
 #include "platform/run_end.h"
 #include "platform/pacing.h"
-#include "platform/transcript.h"
+#include "platform/blocking.h"
 
 namespace plat::dlg {
 namespace {
@@ -139,7 +139,7 @@ EventRecord NextEvent(DialogRef dialog) {
     const bool prompt = pacing::TakePromptNullEvent();
     const clock::Micros deadline =
         prompt ? clock.Now() : clock::FromTicks(clock::ToTicks(LastNull()) + pacing::kIdleTicks);
-    if (deadline > clock.Now()) transcript::Flush();  // the interface may wait for the user
+    if (deadline > clock.Now()) blocking::AboutToBlock();  // the interface may wait for the user
     if (!ui::Current().WaitEvent(dialog, deadline, &e)) {
       e = EventRecord{nullEvent, 0, 0, Point{}, 0};
       clock.SleepUntil(deadline);

@@ -6,7 +6,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/clock/real/wake_lead.h"
-#include "platform/transcript.h"
+#include "platform/blocking.h"
 
 namespace plat::clock {
 namespace {
@@ -36,7 +36,7 @@ class RealClock final : public Clock {
     const steady_clock::time_point due = start_ + deadline;
     steady_clock::time_point now = steady_clock::now();
     if (now >= due) return;
-    transcript::Flush();  // the transcript's lines are on file while the program sleeps
+    blocking::AboutToBlock();
     const steady_clock::time_point asked = due - lead_.Lead();
     if (asked > now) {
       SleepUntilTime(asked);

@@ -17,7 +17,7 @@
 #include <map>
 
 #include "platform/iokit.h"
-#include "platform/transcript.h"
+#include "platform/blocking.h"
 
 namespace plat::usb {
 namespace {
@@ -283,7 +283,7 @@ class LibusbHost final : public Host {
     libusb_device_handle* h = HandleOf(handle);
     if (!h) return kIOReturnNoDevice;
     if (setup.wLength && !data) return kIOReturnBadArgument;
-    transcript::Flush();  // the request waits for the device
+    blocking::AboutToBlock();  // the request waits for the device
     const int r = libusb_control_transfer(h, setup.bmRequestType, setup.bRequest, setup.wValue,
                                           setup.wIndex, static_cast<unsigned char*>(data),
                                           setup.wLength, timeoutMs);
@@ -368,7 +368,7 @@ class LibusbHost final : public Host {
   // Sleeps in libusb's event handling until an event comes, `*completed` is set or a
   // slice passes; completions run on this thread.
   void WaitForEvents(int* completed) {
-    transcript::Flush();
+    blocking::AboutToBlock();
     timeval slice{0, kEventSliceMs * 1000};
     libusb_handle_events_timeout_completed(ctx_, &slice, completed);
   }
