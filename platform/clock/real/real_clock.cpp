@@ -36,6 +36,13 @@ class RealClock final : public Clock {
     const steady_clock::time_point due = start_ + deadline;
     steady_clock::time_point now = steady_clock::now();
     if (now >= due) return;
+    if (!slackSet_) {
+      // Sleeps end on time: the default slack of 50 us would be added to every chunk's
+      // wait for its write, several percent of a transfer. Set by the first sleep, so that
+      // a run on another clock keeps the process as it was.
+      ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+      slackSet_ = true;
+    }
     blocking::AboutToBlock();
     const steady_clock::time_point asked = due - lead_.Lead();
     if (asked > now) {
@@ -53,15 +60,11 @@ class RealClock final : public Clock {
  private:
   steady_clock::time_point start_ = steady_clock::now();
   WakeLead lead_;
+  bool slackSet_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<Clock> MakeRealClock() {
-  // Sleeps end on time: the default slack of 50 us would be added to every chunk's wait
-  // for its write, several percent of a transfer. Threads created later inherit it.
-  ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
-  return std::make_unique<RealClock>();
-}
+std::unique_ptr<Clock> MakeRealClock() { return std::make_unique<RealClock>(); }
 
 }  // namespace plat::clock

@@ -1,5 +1,7 @@
 #include "platform/clock/clock.h"
 
+#include <sys/prctl.h>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -46,6 +48,19 @@ TEST(RealClock, DelaySleepsAtLeastTheTicks) {
   clock->SleepUntil(start + Micros(20000));
   EXPECT_GE(clock->Now() - start, Micros(20000));
   EXPECT_FALSE(clock->IsVirtual());
+}
+
+// The timer slack that makes short sleeps end on time is the real clock's to set, once it
+// sleeps: making the clock (as the start-up does before another clock is chosen) leaves
+// the process as it was.
+TEST(RealClock, SetsTheTimerSlackOnlyOnceItSleeps) {
+  const int before = ::prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL);
+  ASSERT_EQ(::prctl(PR_SET_TIMERSLACK, 50000UL, 0UL, 0UL, 0UL), 0);
+  auto clock = plat::clock::MakeRealClock();
+  EXPECT_EQ(::prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL), 50000);
+  clock->SleepUntil(clock->Now() + Micros(1000));
+  EXPECT_EQ(::prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL), 1);
+  ::prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(before), 0UL, 0UL, 0UL);
 }
 
 // Short sleeps, as a simulated link's writes make them: each ends at or after its
