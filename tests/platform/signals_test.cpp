@@ -1,6 +1,6 @@
-// The signal service in this test's own process: what each signal leaves for a wait to
-// take, and the descriptor that wakes the wait. The steps run in one order because the
-// first quitting signal changes the process for good.
+// The signal service, each time in a child process: what each signal leaves for a wait to
+// take, the descriptor that wakes the wait, and the last words before a signal ends the
+// process.
 #include "platform/signals.h"
 
 #include <poll.h>
@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -26,46 +28,61 @@ bool Caught(int sig) {
   return now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN;
 }
 
-TEST(Signals, EachSignalIsLeftForTheWaitThatWakes) {
-  ASSERT_EQ(plat::signals::Fd(), -1);
-  ASSERT_TRUE(plat::signals::Start());
-  ASSERT_TRUE(plat::signals::Start());  // a second start changes nothing
+// A step that must hold: the child stops there, naming it on stderr.
+#define MUST(cond)                                                         \
+  do {                                                                     \
+    if (!(cond)) {                                                         \
+      std::fprintf(stderr, "line %d: %s does not hold\n", __LINE__, #cond); \
+      std::_Exit(1);                                                       \
+    }                                                                      \
+  } while (false)
+
+void EachSignalIsLeftForTheWaitThatWakes() {
+  MUST(plat::signals::Fd() == -1);
+  MUST(plat::signals::Start());
+  MUST(plat::signals::Start());  // a second start changes nothing
   const int fd = plat::signals::Fd();
-  ASSERT_GE(fd, 0);
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH}) EXPECT_TRUE(Caught(sig)) << sig;
-  EXPECT_FALSE(Readable(fd));
+  MUST(fd >= 0);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH}) MUST(Caught(sig));
+  MUST(!Readable(fd));
 
   // A new terminal size: noted, nothing else.
-  ASSERT_EQ(::raise(SIGWINCH), 0);
-  EXPECT_TRUE(Readable(fd));
+  MUST(::raise(SIGWINCH) == 0);
+  MUST(Readable(fd));
   plat::signals::Drain();
-  EXPECT_FALSE(Readable(fd));
-  EXPECT_TRUE(plat::signals::TakeResize());
-  EXPECT_FALSE(plat::signals::TakeResize());
-  EXPECT_FALSE(plat::signals::TakeQuit());
+  MUST(!Readable(fd));
+  MUST(plat::signals::TakeResize());
+  MUST(!plat::signals::TakeResize());
+  MUST(!plat::signals::TakeQuit());
 
   // SIGINT made a key: taken as one, the run does not quit.
   plat::signals::SetInterruptIsKey(true);
-  ASSERT_EQ(::raise(SIGINT), 0);
-  ASSERT_EQ(::raise(SIGINT), 0);
-  EXPECT_TRUE(Readable(fd));
+  MUST(::raise(SIGINT) == 0);
+  MUST(::raise(SIGINT) == 0);
+  MUST(Readable(fd));
   plat::signals::Drain();
-  EXPECT_TRUE(plat::signals::TakeInterrupt());
-  EXPECT_FALSE(plat::signals::TakeInterrupt());
-  EXPECT_FALSE(plat::signals::TakeQuit());
-  EXPECT_FALSE(plat::signals::QuitAsked());
+  MUST(plat::signals::TakeInterrupt());
+  MUST(!plat::signals::TakeInterrupt());
+  MUST(!plat::signals::TakeQuit());
+  MUST(!plat::signals::QuitAsked());
   plat::signals::SetInterruptIsKey(false);
 
   // The first quitting signal: taken once; the next one would end the process, by the
   // default action since no last words are set.
-  ASSERT_EQ(::raise(SIGHUP), 0);
-  EXPECT_TRUE(Readable(fd));
+  MUST(::raise(SIGHUP) == 0);
+  MUST(Readable(fd));
   plat::signals::Drain();
-  EXPECT_TRUE(plat::signals::TakeQuit());
-  EXPECT_FALSE(plat::signals::TakeQuit());
-  EXPECT_TRUE(plat::signals::QuitAsked());
-  EXPECT_FALSE(plat::signals::TakeInterrupt());
-  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) EXPECT_FALSE(Caught(sig)) << sig;
+  MUST(plat::signals::TakeQuit());
+  MUST(!plat::signals::TakeQuit());
+  MUST(plat::signals::QuitAsked());
+  MUST(!plat::signals::TakeInterrupt());
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) MUST(!Caught(sig));
+  std::_Exit(0);
+}
+
+// In a child of its own: the service changes the process for good.
+TEST(Signals, EachSignalIsLeftForTheWaitThatWakes) {
+  EXPECT_EXIT(EachSignalIsLeftForTheWaitThatWakes(), ::testing::ExitedWithCode(0), "^$");
 }
 
 int lastWordsFd = -1;
