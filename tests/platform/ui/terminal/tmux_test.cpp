@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/platform/ui/terminal/tmux_session.h"
+#include "tests/spawn.h"
 
 namespace {
 
@@ -290,7 +291,7 @@ TEST_F(TerminalRun, EndingSignalsGiveTheTerminalBack) {
     Start(R"({"printers":[{}]})");
     ExpectReady();
     EXPECT_EQ(session_->Format("#{alternate_on}"), "1");
-    ASSERT_EQ(termtest::Run({"kill", std::string("-") + signal.name, session_->ProgramPid()}), 0);
+    ASSERT_EQ(spawn::Run({"kill", std::string("-") + signal.name, session_->ProgramPid()}), 0);
     // Ended by the signal, as it would have been without a terminal to give back.
     ExpectEnded(128 + signal.number);
   }
@@ -440,7 +441,7 @@ TEST(TerminalStart, WithoutATerminalOrHeadlessTheProgramSaysSoAndExits2) {
     argv.insert(argv.end(), c.extra.begin(), c.extra.end());
     std::string out;
     std::string err;
-    EXPECT_EQ(termtest::Run(argv, &out, &err), 2);
+    EXPECT_EQ(spawn::Run(argv, {}, &out, &err), 2);
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
     EXPECT_EQ(out, "");
   }
