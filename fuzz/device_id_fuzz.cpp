@@ -10,6 +10,7 @@
 
 #include "app/result_codes.h"
 #include "fuzz/printer_link.h"
+#include "platform/text.h"
 #include "usb/usb.h"
 
 namespace {
@@ -20,8 +21,6 @@ std::string Value(const std::string& text, const char* key) {
   return text.substr(at + 4, text.find(';', at + 4) - at - 4);
 }
 
-std::string Pascal(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -29,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   printer.deviceId = std::vector<UInt8>(data, data + size);
   fuzz::UsePrinter(std::move(printer));
   auto rec = std::make_unique<UT_REC>();
-  rec->productID = 0x0107;
+  rec->productID = fuzz::kProduct;
   fuzz::Require(OpenUSBPort(rec.get()) == 0, "the port did not open");
   const UInt32 result = GetPrinterInfo(rec.get());
   CloseUSBPort(rec.get());
@@ -45,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string text(reinterpret_cast<const char*>(data) + 2, n);
   text = text.substr(0, text.find('\0'));
   const std::string ver = Value(text, "VER:"), sta = Value(text, "STA:");
-  if (!ver.empty()) fuzz::Require(Pascal(rec->devVersion) == ver, "VER differs");
-  if (!sta.empty()) fuzz::Require(Pascal(rec->devStatus) == sta, "STA differs");
+  if (!ver.empty()) fuzz::Require(plat::text::FromPascal(rec->devVersion) == ver, "VER differs");
+  if (!sta.empty()) fuzz::Require(plat::text::FromPascal(rec->devStatus) == sta, "STA differs");
   return 0;
 }

@@ -19,12 +19,14 @@ inline void Require(bool condition, const char* what) {
   }
 }
 
-// Puts one printer on the bus (with the firmware file's product 0x0107), on a fresh
-// virtual clock.
+// The product ID of the printer the targets put on the bus, which the firmware file names.
+constexpr UInt16 kProduct = 0x0107;
+
+// Puts one printer on the bus (with the firmware file's product), on a fresh virtual clock.
 inline void UsePrinter(sim::PrinterConfig printer) {
   plat::clock::Use(plat::clock::MakeVirtualClock());
   sim::Scenario scenario;
-  printer.product = 0x0107;
+  printer.product = kProduct;
   scenario.printers.push_back(std::move(printer));
   plat::usb::UseHost(plat::usb::MakeSimHost(std::move(scenario)));
 }

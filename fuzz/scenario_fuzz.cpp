@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  const sim::FirmwareFacts facts{UInt16(0x0107), std::uint64_t(126976), "1.20"};
+  const sim::FirmwareFacts facts{fuzz::kProduct, std::uint64_t(126976), "1.20"};
   auto parsed = sim::ParseScenario(text, facts);
   if (!parsed) {
     fuzz::Require(!parsed.error().empty(), "a failure without a message");

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   printer.serialDescriptor = std::vector<UInt8>(data, data + size);
   fuzz::UsePrinter(std::move(printer));
   auto rec = std::make_unique<UT_REC>();
-  rec->productID = 0x0107;
+  rec->productID = fuzz::kProduct;
   rec->PDflag = 1;
   const UInt32 found = FindUSBDevice(rec.get());
   fuzz::Require(found == 0 || found == kErrNoPrinter, "unexpected discovery code");

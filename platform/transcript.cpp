@@ -8,6 +8,7 @@
 
 #include "platform/blocking.h"
 #include "platform/events.h"
+#include "platform/text.h"
 
 namespace plat::transcript {
 namespace {
@@ -82,23 +83,10 @@ void Close() {
 }
 
 std::string LatinText(const unsigned char* bytes, std::size_t length) {
-  std::string out;
-  out.reserve(length);
-  for (std::size_t i = 0; i < length; ++i) {
-    const unsigned char b = bytes[i];
-    if (b < 0x80) {
-      out.push_back(char(b));
-    } else {
-      out.push_back(char(0xC0 | (b >> 6)));
-      out.push_back(char(0x80 | (b & 0x3F)));
-    }
-  }
-  return out;
+  return text::Latin1ToUtf8(std::string_view(reinterpret_cast<const char*>(bytes), length));
 }
 
-std::string LatinPascal(const unsigned char* pascal) {
-  return pascal ? LatinText(pascal + 1, pascal[0]) : std::string();
-}
+std::string LatinPascal(const unsigned char* pascal) { return LatinText(text::FromPascal(pascal)); }
 
 void AddExitField(std::string name, std::function<nlohmann::json()> value) {
   state().exitFields.emplace_back(std::move(name), std::move(value));

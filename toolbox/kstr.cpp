@@ -24,6 +24,10 @@ void KStr::kPToCStr(char* dest, const unsigned char* src) {
   dest[n] = '\0';
 }
 
+std::string KStr::kPToString(const unsigned char* src) {
+  return src ? std::string(reinterpret_cast<const char*>(src + 1), src[0]) : std::string();
+}
+
 Boolean KStr::kStringCat(const unsigned char* append, unsigned char* dest) {
   if (int(append[0]) + int(dest[0]) > 255) return false;
   BlockMove(append + 1, dest + 1 + dest[0], append[0]);

@@ -1,6 +1,8 @@
 // Moving text between Pascal strings (length byte, up to 255 characters) and C strings.
 #pragma once
 
+#include <string>
+
 #include "platform/mactypes.h"
 
 class KStr {
@@ -14,6 +16,8 @@ class KStr {
   static void kCToPStr(unsigned char* dest, const char* src);
   // Pascal string to C string; writes length + 1 bytes (at most 256).
   static void kPToCStr(char* dest, const unsigned char* src);
+  // Pascal string to std::string, every byte kept (a NUL too); empty for a null pointer.
+  static std::string kPToString(const unsigned char* src);
   // kStringCat, ToUpper and AddString are kept with the class; nothing in this program
   // calls them.
   // Appends `append` to `dest`; false, and `dest` unchanged, when the result would exceed

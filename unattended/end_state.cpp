@@ -5,6 +5,7 @@
 #include "app/ut_rec.h"
 #include "platform/dialogs.h"
 #include "platform/run_end.h"
+#include "toolbox/kstr.h"
 
 namespace flushutil::unattended {
 namespace {
@@ -16,7 +17,7 @@ EndState& State() {
 
 std::optional<std::string> Text(const unsigned char* pascal) {
   if (pascal[0] == 0) return std::nullopt;
-  return std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]);
+  return KStr::kPToString(pascal);
 }
 
 void Note(WindowRef dialog) {

@@ -11,17 +11,10 @@
 #include "platform/resources.h"
 #include "platform/run_end.h"
 #include "platform/sha256.h"
+#include "platform/text.h"
 #include "romfile/romfile.h"
 
 namespace plat::boot {
-namespace {
-
-std::string FromPascal(const unsigned char* s) {
-  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
-}
-
-}  // namespace
-
 FirmwareInfo ReadFirmwareInfo() {
   FirmwareInfo info;
   auto rec = std::make_unique<UT_REC>();  // zero-filled, as the system's main allocates it
@@ -29,8 +22,8 @@ FirmwareInfo ReadFirmwareInfo() {
   if (info.code != 0) return info;
   info.file = files::PathOf(rec->romFileSpec).value_or("");
   for (const auto& name : rec->printerNames)
-    if (name[0] != 0) info.models.push_back(FromPascal(name));
-  info.version = FromPascal(rec->romVersion);
+    if (name[0] != 0) info.models.push_back(text::FromPascal(name));
+  info.version = text::FromPascal(rec->romVersion);
   info.productId = UInt16(rec->romProductID);
   info.pdFlag = rec->PDflag;
   info.flushTime = rec->flushTime;
@@ -48,7 +41,7 @@ std::string AlertTextOf(UInt32 code) {
   if (alert.list == 0) return {};
   Str255 text{};
   GetIndString(text, alert.list, alert.index);
-  std::string out = FromPascal(text);
+  std::string out = text::FromPascal(text);
   for (char& c : out)
     if (c == '\r' || c == '\n') c = ' ';
   return out;

@@ -5,6 +5,7 @@
 
 #include "platform/boot/firmware_info.h"
 #include "platform/iokit.h"
+#include "platform/text.h"
 #include "platform/usb/filter.h"
 #include "usb/vendor.h"
 #include "usb/usb_internal.h"
@@ -48,10 +49,6 @@ void ReadDeviceId(Host& host, Handle handle, const DeviceInfo& info, Str255 id) 
   }
 }
 
-std::string FromPascal(const Str255 s) {
-  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
-}
-
 std::string Printable(const std::string& text) {
   std::string out;
   for (unsigned char c : text) out.push_back(c >= 0x20 && c < 0x7F && c != '"' ? char(c) : '?');
@@ -85,9 +82,9 @@ std::vector<ListedPrinter> ListPrinters(Host& host) {
       // The values found before the one that is missing are still shown.
       p.problem = "device ID not usable for an update";
     }
-    p.model = FromPascal(mdl);
-    p.version = FromPascal(ver);
-    p.status = FromPascal(sta);
+    p.model = text::FromPascal(mdl);
+    p.version = text::FromPascal(ver);
+    p.status = text::FromPascal(sta);
     out.push_back(std::move(p));
   }
   return out;

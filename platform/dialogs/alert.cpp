@@ -6,6 +6,7 @@
 #include "platform/resources.h"
 #include "platform/startup.h"
 #include "platform/blocking.h"
+#include "platform/text.h"
 #include "platform/transcript.h"
 #include "platform/ui/ui.h"
 
@@ -21,19 +22,6 @@ AlertRecord& record() {
   return r;
 }
 
-const char* TypeName(AlertType type) {
-  switch (type) {
-    case kAlertStopAlert: return "stop";
-    case kAlertNoteAlert: return "note";
-    case kAlertCautionAlert: return "caution";
-    default: return "plain";
-  }
-}
-
-std::string Text(ConstStr255Param s) {
-  return s ? std::string(reinterpret_cast<const char*>(s + 1), s[0]) : std::string();
-}
-
 }  // namespace
 
 void plat::ui::ClearStopAlertShown() { record().stopShown = false; }
@@ -47,8 +35,8 @@ OSErr StandardAlert(AlertType alertType, ConstStr255Param error, ConstStr255Para
   if (!error) return paramErr;
   plat::ui::AlertRequest alert;
   alert.type = alertType;
-  alert.text = Text(error);
-  alert.explanation = Text(explanation);
+  alert.text = plat::text::FromPascal(error);
+  alert.explanation = plat::text::FromPascal(explanation);
   alert.hasCancel = param && param->cancelText != nullptr;
   // The text's string list and index, when it is the entry the program fetched last.
   const plat::resources::StringSource source = plat::resources::SourceOf(error);
@@ -65,7 +53,7 @@ OSErr StandardAlert(AlertType alertType, ConstStr255Param error, ConstStr255Para
 
   if (plat::transcript::IsOpen()) {
     nlohmann::json f = nlohmann::json::object();
-    f["type"] = TypeName(alertType);
+    f["type"] = plat::ui::AlertTypeName(alertType);
     f["list"] = alert.list;
     f["index"] = alert.index;
     f["text"] = plat::transcript::LatinText(alert.text);

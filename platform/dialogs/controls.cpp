@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/dialogs/model.h"
+#include "platform/text.h"
 
 namespace plat::dlg {
 namespace {
@@ -31,10 +32,6 @@ void Change(Control& c, F mutate) {
 
 bool KeepsText(const Control& c) {
   return c.kind == ui::ItemKind::kStaticText || c.kind == ui::ItemKind::kEditText;
-}
-
-std::string PascalText(ConstStr255Param s) {
-  return s ? std::string(reinterpret_cast<const char*>(s + 1), s[0]) : std::string();
 }
 
 void ClampSelection(Control& c) {
@@ -90,7 +87,7 @@ Boolean IsControlActive(ControlRef control) {
 }
 
 void SetControlTitle(ControlRef control, ConstStr255Param title) {
-  if (control) Change(*control, [&] { control->title = PascalText(title); });
+  if (control) Change(*control, [&] { control->title = plat::text::FromPascal(title); });
 }
 
 void GetControlTitle(ControlRef control, Str255 title) {

@@ -6,6 +6,7 @@
 #include "platform/dialogs/model.h"
 #include "platform/run_end.h"
 #include "platform/dialogs/templates.h"
+#include "platform/text.h"
 
 namespace plat::dlg {
 namespace {
@@ -155,7 +156,7 @@ void DisposeDialog(DialogRef dialog) { DisposeWindow(dialog); }
 
 void SetWTitle(WindowRef window, ConstStr255Param title) {
   if (!window) return;
-  std::string text = title ? std::string(reinterpret_cast<const char*>(title + 1), title[0]) : "";
+  std::string text = plat::text::FromPascal(title);
   Window* w = FromRef(window);
   if (w->title == text) return;
   w->title = std::move(text);

@@ -12,6 +12,7 @@
 #include "platform/cf_bundle.h"
 #include "platform/files.h"
 #include "platform/files/folders.h"
+#include "platform/text.h"
 #include "platform/run_end.h"
 
 namespace plat::files {
@@ -107,7 +108,7 @@ OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo,
   }
   auto folder = FolderPath(ref->parID);
   if (!folder) return dirNFErr;
-  const std::string name = NameOf(ref->name);
+  const std::string name = plat::text::FromPascal(ref->name);
   std::string path;
   if (OSErr err = ChildPath(ref->parID, name, &path); err != noErr) return err;
   struct stat st {};

@@ -13,6 +13,7 @@
 
 #include "platform/files.h"
 #include "platform/files/folders.h"
+#include "platform/text.h"
 #include "platform/run_end.h"
 
 namespace plat::files {
@@ -90,7 +91,7 @@ using namespace plat::files;
 OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param name, FSSpec* spec) {
   if (!spec) return paramErr;
   if (OSErr err = CheckVolume(vRefNum); err != noErr) return err;
-  const std::string leaf = NameOf(name);
+  const std::string leaf = plat::text::FromPascal(name);
   if (leaf.empty()) {
     // The folder's own FSSpec: its parent and its name.
     auto folder = FolderPath(dirID);
@@ -119,7 +120,7 @@ OSErr FSpOpenDF(const FSSpec* spec, SInt8 permission, SInt16* refNum) {
   if (permission != fsCurPerm && permission != fsRdPerm) return permErr;
   if (OSErr err = CheckVolume(spec->vRefNum); err != noErr) return err;
   std::string path;
-  if (OSErr err = ChildPath(spec->parID, NameOf(spec->name), &path); err != noErr) return err;
+  if (OSErr err = ChildPath(spec->parID, plat::text::FromPascal(spec->name), &path); err != noErr) return err;
   // O_NONBLOCK: opening a FIFO or a device must never hang; only regular files are kept.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {

@@ -1,6 +1,7 @@
 // The folder table: each folder's absolute path gets an ID the first time it is met and
 // keeps it for the rest of the run, so FSSpecs made early stay valid.
 #include "platform/files/folders.h"
+#include "platform/text.h"
 
 #include <filesystem>
 #include <map>
@@ -45,11 +46,6 @@ FolderTable& Table() {
 bool UsableName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
-}
-
-std::string NameOf(ConstStr255Param name) {
-  if (!name) return {};
-  return std::string(reinterpret_cast<const char*>(name + 1), name[0]);
 }
 
 bool StoreName(std::string_view name, unsigned char* dest, std::size_t capacity) {
@@ -99,7 +95,7 @@ std::optional<SInt32> FolderID(const std::string& absolutePath) {
 std::optional<std::string> PathOf(const FSSpec& spec) {
   if (CheckVolume(spec.vRefNum) != noErr) return std::nullopt;
   std::string path;
-  if (ChildPath(spec.parID, NameOf(spec.name), &path) != noErr) return std::nullopt;
+  if (ChildPath(spec.parID, text::FromPascal(spec.name), &path) != noErr) return std::nullopt;
   return path;
 }
 

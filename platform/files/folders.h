@@ -15,8 +15,6 @@ constexpr int kMaxSpecName = 63;  // the longest name an FSSpec holds
 // Whether `name` can be one component of a host path: not empty, not "." or "..", no
 // "/" and no NUL.
 bool UsableName(std::string_view name);
-// The Pascal string's characters.
-std::string NameOf(ConstStr255Param name);
 // Copies `name` into a Pascal string of at most `capacity` characters; false (and
 // nothing written) when it does not fit.
 bool StoreName(std::string_view name, unsigned char* dest, std::size_t capacity);

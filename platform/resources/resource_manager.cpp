@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/memory.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -193,9 +194,7 @@ void AddResource(Handle theData, ResType theType, SInt16 theID, ConstStr255Param
     m.lastError = addResFailed;
     return;
   }
-  std::string resName;
-  if (name) resName.assign(reinterpret_cast<const char*>(name + 1), name[0]);
-  file.resources.push_back(Resource{theType, theID, std::move(resName), {}, theData, true});
+  file.resources.push_back(Resource{theType, theID, plat::text::FromPascal(name), {}, theData, true});
   m.lastError = noErr;
 }
 

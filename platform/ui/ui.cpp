@@ -20,6 +20,15 @@ std::deque<FileChoice>& Choices() {
 
 }  // namespace
 
+const char* AlertTypeName(AlertType type) {
+  switch (type) {
+    case kAlertStopAlert: return "stop";
+    case kAlertNoteAlert: return "note";
+    case kAlertCautionAlert: return "caution";
+    default: return "plain";
+  }
+}
+
 Backend& Current() { return *Installed(); }
 
 std::unique_ptr<Backend> Use(std::unique_ptr<Backend> backend) {

@@ -74,6 +74,10 @@ struct AlertRequest {
   SInt16 index = 0;         // (plat::resources::SourceOf); 0 and 0 when none
 };
 
+// The name of an alert's type, as the transcript and the headless lines give it: "stop",
+// "note", "caution", or "plain" for any other type.
+const char* AlertTypeName(AlertType type);
+
 // Read access to a window for backends: its content rectangle in global coordinates, its
 // title, the parts a mouse can hit, and its items (numbered from 1; none for a window that
 // is not a dialog).

@@ -17,6 +17,7 @@
 #include "platform/sha256.h"
 #include "sim/printer.h"
 #include "tests/platform/files/temp_folder.h"
+#include "tests/spawn.h"
 
 namespace e2e {
 namespace {
@@ -35,24 +36,20 @@ std::vector<json> ReadEvents(const std::string& path) {
   return events;
 }
 
+// The program's command line with `args`.
+std::vector<std::string> ProgramArgv(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{FLUSHUTIL_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
 // Runs the program in `folder` with stdout and stderr into files there.
 Outcome Exec(const std::string& folder, const std::vector<std::string>& args, const std::string& transcript) {
-  std::vector<std::string> copies{FLUSHUTIL_BINARY};
-  copies.insert(copies.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
   const std::string outPath = folder + "/stdout.txt", errPath = folder + "/stderr.txt";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
+  const pid_t pid = spawn::Start(ProgramArgv(args), {.folder = folder,
+                                                     .in = spawn::Stream::Inherit(),
+                                                     .out = spawn::Stream::File(outPath),
+                                                     .err = spawn::Stream::File(errPath)});
   Outcome o;
   int status = 0;
   if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) o.status = WEXITSTATUS(status);
@@ -95,11 +92,6 @@ void ExpectEveryOpenClosed(const Outcome& o) {
 Running::Running(const std::string& folder, const std::vector<std::string>& args, std::string transcript,
                  bool stdoutFull)
     : folder_(folder), transcript_(std::move(transcript)) {
-  std::vector<std::string> copies{FLUSHUTIL_BINARY};
-  copies.insert(copies.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "no pipe";
@@ -114,16 +106,10 @@ Running::Running(const std::string& folder, const std::vector<std::string>& args
     }
     ::fcntl(fds[1], F_SETFL, 0);
   }
-  const std::string errPath = folder + "/stderr.txt";
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err < 0 || ::chdir(folder.c_str()) != 0) ::_exit(126);
-    ::dup2(fds[1], 1);
-    ::dup2(err, 2);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
+  pid_ = spawn::Start(ProgramArgv(args), {.folder = folder,
+                                          .in = spawn::Stream::Inherit(),
+                                          .out = spawn::Stream::To(fds[1]),
+                                          .err = spawn::Stream::File(folder + "/stderr.txt")});
   ::close(fds[1]);
   pipe_ = fds[0];
   if (pid_ < 0) {

@@ -72,6 +72,14 @@ TEST(KStr, CToPStrAndBack) {
   EXPECT_EQ(c[2], 'b');
 }
 
+TEST(KStr, PToStringKeepsEveryByteOfTheLength) {
+  for (const std::string& s : {std::string(""), std::string("AB"), std::string("a\0b", 3),
+                               std::string("\xE9t\xE9"), std::string(255, 'z')}) {
+    EXPECT_EQ(KStr::kPToString(P(s).b), s);
+  }
+  EXPECT_EQ(KStr::kPToString(nullptr), "");
+}
+
 TEST(KStr, StringCatRefusesAResultOverTheLimit) {
   struct Case {
     std::size_t append, dest;

@@ -14,6 +14,7 @@
 #include "platform/ui/gtk/layout_report.h"
 #include "platform/ui/gtk/widgets.h"
 #include "platform/ui/virtual_pace.h"
+#include "platform/ui/wait_time.h"
 
 namespace plat::ui::gtk {
 namespace {
@@ -92,10 +93,7 @@ class AlertWindow {
     gtk_window_set_default_widget(window_, ok);
     gtk_window_set_focus(window_, ok);
 
-    GtkEventController* keys = gtk_event_controller_key_new();
-    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-    g_signal_connect(keys, "key-pressed", G_CALLBACK(OnKey), this);
-    gtk_widget_add_controller(GTK_WIDGET(window_), keys);
+    CatchKeys(window_, G_CALLBACK(OnKey), this);
     g_signal_connect(window_, "close-request", G_CALLBACK(OnClose), this);
     report_ = LayoutReport::ForWindow(window_, "alert", [this] { return parts_; });
     gtk_window_present(window_);
@@ -137,13 +135,13 @@ class AlertWindow {
         SInt16(GPOINTER_TO_INT(g_object_get_data(G_OBJECT(button), "flushutil-answer")));
   }
 
+  // Return and Enter answer OK; Esc answers Cancel when there is one. Other keys stay GTK's.
   static gboolean OnKey(GtkEventControllerKey*, guint key, guint, GdkModifierType, gpointer self) {
     auto* a = static_cast<AlertWindow*>(self);
-    switch (key) {
-      case GDK_KEY_Return:
-      case GDK_KEY_KP_Enter:
-      case GDK_KEY_ISO_Enter: a->answer_ = kAlertStdAlertOKButton; return TRUE;
-      case GDK_KEY_Escape:
+    switch (KeyCharCode(key).value_or(0)) {
+      case kReturnCharCode:
+      case kEnterCharCode: a->answer_ = kAlertStdAlertOKButton; return TRUE;
+      case kEscapeCharCode:
         if (a->hasCancel_) a->answer_ = kAlertStdAlertCancelButton;
         return TRUE;
       default: return FALSE;
@@ -199,16 +197,9 @@ class GtkBackend final : public Backend {
         pace_.Changed();
         return true;
       }
-      const clock::Micros now = clock.Now();
-      unsigned ms = 0;
-      if (clock.IsVirtual()) {
-        if (waited) return false;
-        ms = unsigned(pace_.WaitMs(now, deadline));
-      } else {
-        if (waited && now >= deadline) return false;
-        if (deadline > now) ms = unsigned(((deadline - now).count() + 999) / 1000);
-      }
-      Iterate(ms);
+      const std::optional<int> ms = BlockMs(clock.IsVirtual(), waited, clock.Now(), deadline, pace_);
+      if (!ms) return false;
+      Iterate(unsigned(*ms));
       waited = true;
     }
   }

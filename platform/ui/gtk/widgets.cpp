@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/text.h"
+
 namespace plat::ui::gtk {
 namespace {
 
@@ -37,21 +39,11 @@ gboolean OnCloseRequest(GtkWindow*, gpointer data) {
 }
 
 gboolean OnKey(GtkEventControllerKey*, guint key, guint, GdkModifierType state, gpointer data) {
-  auto* typed = static_cast<DialogWindow::Typed*>(data);
   if (state & (GDK_CONTROL_MASK | GDK_ALT_MASK)) return FALSE;
-  switch (key) {
-    case GDK_KEY_Return:
-    case GDK_KEY_ISO_Enter: (*typed)(kReturnCharCode); return TRUE;
-    case GDK_KEY_KP_Enter: (*typed)(kEnterCharCode); return TRUE;
-    case GDK_KEY_Escape: (*typed)(kEscapeCharCode); return TRUE;
-    default: break;
-  }
-  const gunichar c = gdk_keyval_to_unicode(key);
-  if (c > 0x20 && c < 0x7F) {
-    (*typed)(UInt8(c));
-    return TRUE;
-  }
-  return FALSE;
+  const std::optional<UInt8> code = KeyCharCode(key);
+  if (!code) return FALSE;
+  (*static_cast<DialogWindow::Typed*>(data))(*code);
+  return TRUE;
 }
 
 // The header bar's close button (GTK gives it the style class "close").
@@ -72,23 +64,37 @@ std::string MarkerLabel(const ItemState& s) {
 
 }  // namespace
 
+std::optional<UInt8> KeyCharCode(guint keyval) {
+  switch (keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_ISO_Enter: return kReturnCharCode;
+    case GDK_KEY_KP_Enter: return kEnterCharCode;
+    case GDK_KEY_Escape: return kEscapeCharCode;
+    default: break;
+  }
+  const gunichar c = gdk_keyval_to_unicode(keyval);
+  if (c > 0x20 && c < 0x7F) return UInt8(c);
+  return std::nullopt;
+}
+
+void CatchKeys(GtkWindow* window, GCallback onKey, gpointer data) {
+  GtkEventController* keys = gtk_event_controller_key_new();
+  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+  g_signal_connect(keys, "key-pressed", onKey, data);
+  gtk_widget_add_controller(GTK_WIDGET(window), keys);
+}
+
 std::string Utf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char ch : text) {
+  std::string shown(text);
+  for (char& ch : shown) {
     const auto b = static_cast<unsigned char>(ch);
     if (b == '\r') {
-      out += '\n';
+      ch = '\n';
     } else if (b < 0x20 || b == 0x7F) {
-      out += ' ';
-    } else if (b < 0x80) {
-      out += ch;
-    } else {
-      out += char(0xC0 | (b >> 6));
-      out += char(0x80 | (b & 0x3F));
+      ch = ' ';
     }
   }
-  return out;
+  return text::Latin1ToUtf8(shown);
 }
 
 double Fraction(const ItemState& bar) {
@@ -123,10 +129,7 @@ DialogWindow::DialogWindow(WindowRef window, Pressed pressed, Typed typed)
   g_signal_connect(window_, "map", G_CALLBACK(OnMap), &drawn_);
   // Keys reach the dialog before GTK would act on them: Return presses the default item
   // only when the dialog says it can be pressed. Tab, the arrows and Space stay GTK's.
-  GtkEventController* keys = gtk_event_controller_key_new();
-  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-  g_signal_connect(keys, "key-pressed", G_CALLBACK(OnKey), &typed_);
-  gtk_widget_add_controller(GTK_WIDGET(window_), keys);
+  CatchKeys(window_, G_CALLBACK(OnKey), &typed_);
   report_ = LayoutReport::ForWindow(window_, "dialog", [this] { return Parts(); });
 }
 

@@ -21,6 +21,13 @@ namespace plat::ui::gtk {
 // carriage returns as line breaks, other control bytes as spaces.
 std::string Utf8(std::string_view text);
 
+// The character code a key gives the program: Return, Enter, Esc or a printable character
+// other than the space; nothing for any other key (Tab, the arrows and Space stay GTK's).
+std::optional<UInt8> KeyCharCode(guint keyval);
+// Hands the key presses in `window` to `onKey` (a "key-pressed" handler) before GTK acts
+// on them.
+void CatchKeys(GtkWindow* window, GCallback onKey, gpointer data);
+
 // How far a progress bar is filled, 0 to 1 (values outside its range at the nearest end).
 double Fraction(const ItemState& bar);
 

@@ -21,15 +21,6 @@ class NobodyThere final : public ui::DialogUser {
 // A wait that no dialog state ends gives up after this long (half an hour of ticks).
 constexpr UInt32 kWaitLimitTicks = 60u * 60 * 30;
 
-const char* AlertTypeName(AlertType type) {
-  switch (type) {
-    case kAlertStopAlert: return "stop";
-    case kAlertNoteAlert: return "note";
-    case kAlertCautionAlert: return "caution";
-    default: return "plain";
-  }
-}
-
 // A text with CR line breaks, as indented lines.
 std::string Readable(const std::string& text, const std::string& indent) {
   std::string out;

@@ -10,6 +10,7 @@
 #include "platform/ui/terminal/layout.h"
 #include "platform/ui/terminal/screen.h"
 #include "platform/ui/virtual_pace.h"
+#include "platform/ui/wait_time.h"
 
 #define NCURSES_NOMACROS
 #include <curses.h>
@@ -105,16 +106,9 @@ class TerminalBackend final : public Backend {
         *event = EventRecord{updateEvt, reinterpret_cast<unsigned long>(front), 0, Point{}, 0};
         return true;
       }
-      const clock::Micros now = clock.Now();
-      int timeoutMs = 0;
-      if (clock.IsVirtual()) {
-        if (waited) return false;
-        timeoutMs = pace_.WaitMs(now, deadline);
-      } else {
-        if (now >= deadline) return false;
-        timeoutMs = int((deadline - now).count() + 999) / 1000;
-      }
-      screen_->Wait(timeoutMs);
+      const std::optional<int> ms = BlockMs(clock.IsVirtual(), waited, clock.Now(), deadline, pace_);
+      if (!ms) return false;
+      screen_->Wait(*ms);
       waited = true;
     }
   }

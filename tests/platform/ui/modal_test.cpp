@@ -261,6 +261,7 @@ TEST_F(ModalTest, StandardAlertAnswersAndRecordsItsSource) {
       {"no cancel button", kAlertCautionAlert, &okOnly, 0, 0, 2, 1, "caution"},
       {"no parameters", kAlertNoteAlert, nullptr, 7001, 2, 2, 1, "note"},
       {"missing entry", kAlertNoteAlert, &okOnly, 7001, 9, 1, 1, "note"},
+      {"plain", kAlertPlainAlert, &okOnly, 7001, 1, 1, 1, "plain"},
       {"stop", kAlertStopAlert, &okOnly, 7001, 2, 1, 1, "stop"},
   };
   for (const auto& c : cases) {

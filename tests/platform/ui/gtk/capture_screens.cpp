@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "tests/platform/ui/gtk/window_session.h"
+#include "tests/spawn.h"
 
 namespace {
 
@@ -61,9 +62,8 @@ bool Capture(const std::string& program, const std::string& out) {
   const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+0+0";
   // The alert opens over the window's corner: shots are of the screen, cut to the window.
   auto shot = [&](const std::string& name) {
-    return wintest::Run({"import", "-display", x.Display(), "-window", "root", "-crop", crop,
-                         "+repage", "-colors", "64", "PNG8:" + out + "/" + name},
-                        {}) == 0 ||
+    return spawn::Run({"import", "-display", x.Display(), "-window", "root", "-crop", crop,
+                       "+repage", "-colors", "64", "PNG8:" + out + "/" + name}) == 0 ||
            Fail("import failed for " + name);
   };
   auto click = [&](int item) {

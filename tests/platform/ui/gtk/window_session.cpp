@@ -18,52 +18,16 @@
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/resources.h"
+#include "platform/text.h"
 #include "platform/ui/gtk/widgets.h"
 #include "resources/resource_file.h"
+#include "tests/spawn.h"
 #include "ui/dialog_items.h"
 
 namespace wintest {
 namespace {
 
 using namespace std::chrono_literals;
-
-// fork + exec with extra environment variables; the child's stdout goes to `outFd` (or
-// /dev/null when -1), its stderr to `errFd`, its stdin is /dev/null.
-pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-            int outFd, int errFd, int keepFd = -1) {
-  std::vector<std::string> copies = argv;
-  std::vector<char*> args;
-  for (auto& a : copies) args.push_back(a.data());
-  args.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(outFd >= 0 ? outFd : null, 1);
-    ::dup2(errFd >= 0 ? errFd : null, 2);
-    if (keepFd >= 0) ::fcntl(keepFd, F_SETFD, 0);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    int status = 0;
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) {
-      if (WIFEXITED(status)) return WEXITSTATUS(status);
-      if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-      return -1;
-    }
-    if (done < 0) return -1;
-    if (std::chrono::steady_clock::now() >= end) return std::nullopt;
-    std::this_thread::sleep_for(10ms);
-  }
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -74,30 +38,15 @@ std::string ReadFile(const std::string& path) {
 
 }  // namespace
 
-int Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-        std::string* out) {
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
-  const pid_t pid = Spawn(argv, env, pipeFds[1], -1);
-  ::close(pipeFds[1]);
-  std::string collected;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) collected.append(buf, std::size_t(n));
-  ::close(pipeFds[0]);
-  if (out) *out = collected;
-  if (pid < 0) return -1;
-  return WaitExit(pid, 60s).value_or(-1);
-}
-
 XServer::XServer() {
   // Xvfb picks a free display number itself and writes it to the descriptor named.
   // -noreset: by default the server resets each time its last client leaves, and a client
   // that connects during the reset (the program, right after a test's xdotool) is refused.
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
-  pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1280x1024x24",
-                "-nolisten", "tcp", "-noreset"},
-               {}, -1, -1, pipeFds[1]);
+  pid_ = spawn::Start({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1280x1024x24",
+                       "-nolisten", "tcp", "-noreset"},
+                      {.keep = pipeFds[1]});
   ::close(pipeFds[1]);
   std::string number;
   pollfd fd{pipeFds[0], POLLIN, 0};
@@ -113,7 +62,7 @@ XServer::XServer() {
   // next finds a display that answers.
   const std::map<std::string, std::string> env = {{"DISPLAY", ":" + number}};
   const auto end = std::chrono::steady_clock::now() + 10s;
-  while (Run({"xdotool", "getdisplaygeometry"}, env, nullptr) != 0) {
+  while (spawn::Run({"xdotool", "getdisplaygeometry"}, {.env = env}) != 0) {
     if (std::chrono::steady_clock::now() >= end) return;
     std::this_thread::sleep_for(50ms);
   }
@@ -123,7 +72,7 @@ XServer::XServer() {
 XServer::~XServer() {
   if (pid_ > 0) {
     ::kill(pid_, SIGTERM);
-    WaitExit(pid_, 5s);
+    spawn::WaitExit(pid_, 5s);
   }
 }
 
@@ -137,20 +86,18 @@ std::map<std::string, std::string> XServer::Environment() const {
 Program::Program(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                  const std::string& folder)
     : err_(folder + "/stderr.txt") {
-  const int errFd = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  pid_ = Spawn(argv, env, -1, errFd);
-  if (errFd >= 0) ::close(errFd);
+  pid_ = spawn::Start(argv, {.env = env, .err = spawn::Stream::File(err_)});
 }
 
 Program::~Program() {
   if (pid_ > 0 && !status_) {
     ::kill(pid_, SIGTERM);
-    WaitExit(pid_, 5s);
+    spawn::WaitExit(pid_, 5s);
   }
 }
 
 std::optional<int> Program::Exit(std::chrono::milliseconds limit) {
-  if (!status_ && pid_ > 0) status_ = WaitExit(pid_, limit);
+  if (!status_ && pid_ > 0) status_ = spawn::WaitExit(pid_, limit);
   return status_;
 }
 
@@ -162,7 +109,7 @@ std::string Desk::Xdotool(const std::vector<std::string>& args) const {
   std::vector<std::string> argv = {"xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
   std::string out;
-  Run(argv, env_, &out);
+  spawn::Run(argv, {.env = env_}, &out);
   return out;
 }
 
@@ -242,7 +189,7 @@ std::string Text(short list, short index) {
   flushutil::resources::OpenApplicationFile();
   Str255 s;
   GetIndString(s, list, index);
-  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+  return plat::text::FromPascal(s);
 }
 
 std::vector<nlohmann::json> ReadTranscript(const std::string& path) {

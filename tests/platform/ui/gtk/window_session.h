@@ -18,11 +18,6 @@
 
 namespace wintest {
 
-// Runs a program (argv[0] searched in PATH) with extra environment variables and returns
-// its exit status, or -1; its standard output goes to *out when given.
-int Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-        std::string* out = nullptr);
-
 // An Xvfb server on the first free display number, ended with the object.
 class XServer {
  public:

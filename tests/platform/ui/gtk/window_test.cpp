@@ -13,6 +13,7 @@
 
 #include "platform/sha256.h"
 #include "tests/platform/ui/gtk/window_session.h"
+#include "tests/spawn.h"
 #include "ui/dialog_items.h"
 
 namespace {
@@ -64,7 +65,7 @@ class WindowRun : public ::testing::Test {
     auto args = Args(scenario, "headless", transcript);
     args.push_back("--script");
     args.push_back(bundle_.Write("script.txt", script));
-    const int status = wintest::Run(args, {});
+    const int status = spawn::Run(args);
     return {status, wintest::ReadTranscript(transcript)};
   }
 

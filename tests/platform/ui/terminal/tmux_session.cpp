@@ -1,8 +1,5 @@
 #include "tests/platform/ui/terminal/tmux_session.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/resources.h"
+#include "platform/text.h"
 #include "resources/resource_file.h"
+#include "tests/spawn.h"
 
 namespace termtest {
 namespace {
@@ -59,59 +58,6 @@ std::string Trim(const std::string& s) {
 
 }  // namespace
 
-int Run(const std::vector<std::string>& argv, std::string* out, std::string* err, bool stdinFromNull) {
-  int outPipe[2];
-  int errPipe[2];
-  // Close-on-exec: a tmux server started by the command must not hold the pipes open.
-  if (::pipe2(outPipe, O_CLOEXEC) != 0) return -1;
-  if (::pipe2(errPipe, O_CLOEXEC) != 0) {
-    ::close(outPipe[0]);
-    ::close(outPipe[1]);
-    return -1;
-  }
-  std::vector<std::string> copies = argv;
-  std::vector<char*> args;
-  for (auto& a : copies) args.push_back(a.data());
-  args.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(outPipe[1], 1);
-    ::dup2(errPipe[1], 2);
-    if (stdinFromNull) {
-      const int null = ::open("/dev/null", O_RDONLY);
-      ::dup2(null, 0);
-    }
-    ::close(outPipe[0]);
-    ::close(errPipe[0]);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
-  std::string collected[2];
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  for (int open = 2; open > 0;) {
-    if (::poll(fds, 2, -1) < 0) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      char buf[4096];
-      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        collected[i].append(buf, std::size_t(n));
-      } else {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  if (out) *out = collected[0];
-  if (err) *err = collected[1];
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
 Session::Session(const std::string& command, int cols, int rows, const std::string& folder) {
   static std::atomic<int> count{0};
   socket_ = "flushterm-" + std::to_string(::getpid()) + "-" + std::to_string(count++);
@@ -142,7 +88,7 @@ std::vector<std::string> Session::Tmux(std::vector<std::string> args) const {
                                    "-u",     "-L", socket_, "-f",             config_};
   argv.insert(argv.end(), args.begin(), args.end());
   std::string out;
-  Run(argv, &out);
+  spawn::Run(argv, {}, &out);
   return Lines(out);
 }
 
@@ -204,7 +150,7 @@ std::optional<int> Session::ExitStatus(std::chrono::milliseconds limit) const {
 
 std::string Session::ProgramPid() const {
   std::string out;
-  Run({"ps", "-o", "pid=", "--ppid", Format("#{pane_pid}")}, &out);
+  spawn::Run({"ps", "-o", "pid=", "--ppid", Format("#{pane_pid}")}, {}, &out);
   return Trim(out);
 }
 
@@ -277,7 +223,7 @@ std::string Text(short list, short index) {
   flushutil::resources::OpenApplicationFile();
   Str255 s{};
   GetIndString(s, list, index);
-  return std::string(reinterpret_cast<const char*>(s + 1), s[0]);
+  return plat::text::FromPascal(s);
 }
 
 }  // namespace termtest

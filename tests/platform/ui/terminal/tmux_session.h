@@ -13,11 +13,6 @@
 
 namespace termtest {
 
-// Runs a program (argv[0] searched in PATH) and returns its exit status, or -1; its
-// standard output goes to *out when given, its standard error to *err.
-int Run(const std::vector<std::string>& argv, std::string* out = nullptr, std::string* err = nullptr,
-        bool stdinFromNull = true);
-
 // A fresh folder with a firmware file (names, version), removed at the end.
 using Bundle = uitest::Bundle;
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/platform/ui/terminal/tmux_session.h"
+#include "tests/spawn.h"
 
 namespace {
 
@@ -303,7 +304,7 @@ TEST_F(TerminalRun, SignalsQuitOrEndTheProgramAndGiveTheTerminalBack) {
       ASSERT_TRUE(ExpectAlert("the quit confirmation"));
     }
     EXPECT_EQ(session_->Format("#{alternate_on}"), "1");
-    ASSERT_EQ(termtest::Run({"kill", std::string("-") + c.name, session_->ProgramPid()}), 0);
+    ASSERT_EQ(spawn::Run({"kill", std::string("-") + c.name, session_->ProgramPid()}), 0);
     ExpectEnded(c.status);
     const auto exits = TranscriptLines({"\"event\":\"exit\""});
     if (c.status == 0) {
@@ -467,7 +468,7 @@ TEST(TerminalStart, WithoutATerminalOrHeadlessTheProgramSaysSoAndExits2) {
     argv.insert(argv.end(), c.extra.begin(), c.extra.end());
     std::string out;
     std::string err;
-    EXPECT_EQ(termtest::Run(argv, &out, &err), 2);
+    EXPECT_EQ(spawn::Run(argv, {}, &out, &err), 2);
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
     EXPECT_EQ(out, "");
   }
