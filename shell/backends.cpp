@@ -1,4 +1,4 @@
-#include "platform/boot/backends.h"
+#include "shell/backends.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/boot/firmware_info.h"
+#include "shell/firmware_info.h"
 
 #include <fstream>
 #include <iterator>

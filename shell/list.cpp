@@ -1,9 +1,9 @@
-#include "platform/boot/list.h"
+#include "shell/list.h"
 
 #include <algorithm>
 #include <array>
 
-#include "platform/boot/firmware_info.h"
+#include "shell/firmware_info.h"
 #include "platform/iokit.h"
 #include "platform/usb/filter.h"
 #include "usb/vendor.h"
