@@ -1,6 +1,6 @@
 // Locating the firmware file beside the bundle, and the file operations that the loader
 // and the transfer use.
-#include "app/result_codes.h"
+#include "core/result_codes.h"
 #include "platform/cf_bundle.h"
 #include "platform/files.h"
 #include "romfile/romfile.h"

@@ -1,5 +1,5 @@
 // The firmware file: located beside the application bundle by its name's ending ".dat",
-// validated and read into the record. Result codes are those of app/result_codes.h.
+// validated and read into the record. Result codes are those of core/result_codes.h.
 //
 // File layout: a header of little-endian 32-bit words, then the firmware data.
 //   word 0 magic (kRomMagicNumber) | word 1 header size (36 + 32 x N) | word 2 data size |
@@ -8,7 +8,7 @@
 // (docs/firmware-file.md describes it with an example.)
 #pragma once
 
-#include "app/ut_rec.h"
+#include "core/ut_rec.h"
 
 constexpr UInt32 kRomMagicNumber = 9365;    // 0x2495, bytes 95 24 00 00
 constexpr UInt32 kRomFixedHeaderSize = 36;  // header size without the names

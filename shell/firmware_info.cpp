@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/check_error.h"
-#include "app/ut_rec.h"
+#include "core/check_error.h"
+#include "core/ut_rec.h"
 #include "platform/files.h"
 #include "platform/resources.h"
 #include "platform/run_end.h"

@@ -2,7 +2,7 @@
 // GET_DEVICE_ID, and parsed for the four values this program needs.
 #include <cstring>
 
-#include "app/result_codes.h"
+#include "core/result_codes.h"
 #include "platform/memory.h"
 #include "toolbox/kstr.h"
 #include "usb/usb.h"

@@ -1,7 +1,7 @@
 // The printer link's inner functions, shared by its files and reached by its tests.
 #pragma once
 
-#include "app/ut_rec.h"
+#include "core/ut_rec.h"
 #include "platform/cf_string.h"
 #include "platform/iokit.h"
 #include "usb/vendor.h"

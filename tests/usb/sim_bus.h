@@ -9,7 +9,7 @@
 #include <string>
 #include <variant>
 
-#include "app/ut_rec.h"
+#include "core/ut_rec.h"
 #include "platform/clock/clock.h"
 #include "platform/usb/host.h"
 #include "platform/usb/sim/sim_host.h"
