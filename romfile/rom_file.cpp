@@ -118,3 +118,14 @@ UInt32 CloseRomFile(SInt16 refNum) {
   if (refNum != 0) FSClose(refNum);
   return 0;
 }
+
+UInt32 ReadWholeRomFile(const UT_REC* rec, void* buffer, SInt32* count) {
+  SInt16 refNum = 0;
+  if (FSpOpenDF(&rec->romFileSpec, fsRdPerm, &refNum) != noErr) {
+    *count = 0;
+    return kErrRomFileOpen;
+  }
+  const UInt32 result = ReadRomFile(refNum, count, buffer);
+  CloseRomFile(refNum);
+  return result;
+}

@@ -62,6 +62,10 @@ UInt32 kFile_Seek(SInt16 refNum, SInt32 offset, SInt32 mode, SInt32* position);
 UInt32 ReadRomFile(SInt16 refNum, SInt32* count, void* buffer);
 // Closes a file; 0 is ignored. Result: always 0.
 UInt32 CloseRomFile(SInt16 refNum);
+// Reads the firmware file the loader located (rec->romFileSpec) from its start: up to
+// *count bytes into `buffer`; *count becomes the number read. Results: 0, kErrRomFileOpen
+// (not openable: *count then 0), kErrRomFileData (the read failed).
+UInt32 ReadWholeRomFile(const UT_REC* rec, void* buffer, SInt32* count);
 // Kept with the file helpers; nothing in this program calls it.
 // Asks the user for a file of type fileType, starting in folder dirID of volume vRefNum;
 // a chosen file's FSSpec goes to *spec (untouched on Cancel). Results: a File Manager,

@@ -61,7 +61,7 @@ int main(int argc, char* argv[]) {
   // --list needs the clock, the files (for the firmware file) and the USB host.
   services.list = [startOnly](const plat::Options& options, std::FILE* out, std::FILE* err) {
     if (!startOnly(options, err, {"clock", "files", "usb"})) return 2;
-    const plat::boot::FirmwareInfo info = plat::boot::ReadFirmwareInfo();
+    const plat::boot::FirmwareInfo info = plat::boot::LoadFirmwareInfo();
     const plat::usb::ListedFirmware firmware{info.file, info.version, info.productId};
     return plat::usb::WritePrinterList(plat::usb::ListPrinters(*plat::usb::CurrentHost()),
                                        info.code == 0 ? &firmware : nullptr, options.json, out);

@@ -12,7 +12,7 @@
 #include "core/ut_rec.h"
 #include "platform/clock/clock.h"
 #include "platform/usb/host.h"
-#include "platform/usb/sim/sim_host.h"
+#include "sim/sim_host.h"
 #include "sim/scenario.h"
 #include "tests/usb/leak_check.h"
 
