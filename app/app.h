@@ -1,7 +1,7 @@
 // The program's start, its one dialog and the dialog's event filter.
 #pragma once
 
-#include "app/ut_rec.h"
+#include "core/ut_rec.h"
 #include "platform/dialogs.h"
 
 namespace flushutil {

@@ -1,9 +1,9 @@
 #include "app/app.h"
 
-#include "app/check_error.h"
+#include "core/check_error.h"
 #include "app/environment.h"
-#include "app/kalert.h"
-#include "app/result_codes.h"
+#include "core/kalert.h"
+#include "core/result_codes.h"
 #include "platform/memory.h"
 #include "platform/quickdraw.h"
 #include "romfile/romfile.h"

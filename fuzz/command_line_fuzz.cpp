@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz/printer_link.h"
-#include "platform/boot/command_line.h"
+#include "shell/command_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view all(reinterpret_cast<const char*>(data), size);

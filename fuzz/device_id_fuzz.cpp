@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/result_codes.h"
+#include "core/result_codes.h"
 #include "fuzz/printer_link.h"
 #include "platform/text.h"
 #include "usb/usb.h"

@@ -7,7 +7,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/usb/host.h"
-#include "platform/usb/sim/sim_host.h"
+#include "sim/sim_host.h"
 #include "sim/scenario.h"
 
 namespace fuzz {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/result_codes.h"
+#include "core/result_codes.h"
 #include "fuzz/printer_link.h"
 #include "usb/usb.h"
 

@@ -1,4 +1,4 @@
-// The command line as the platform reads it. The program's entry (platform/boot/) parses
+// The command line as the platform reads it. The program's entry (shell/) parses
 // the options (command_line.h, which also holds every rule that relates options to each
 // other), starts one backend of each service from the start-up table (backends.h), runs
 // the system and turns what happened into the exit status:

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "app/result_codes.h"
+#include "core/result_codes.h"
 #include "platform/memory.h"
 #include "romfile/romfile.h"
 #include "toolbox/endian.h"

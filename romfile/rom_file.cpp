@@ -1,6 +1,6 @@
 // Locating the firmware file beside the bundle, and the file operations that the loader
 // and the transfer use.
-#include "app/result_codes.h"
+#include "core/result_codes.h"
 #include "platform/cf_bundle.h"
 #include "platform/files.h"
 #include "romfile/romfile.h"
@@ -117,4 +117,15 @@ UInt32 ReadRomFile(SInt16 refNum, SInt32* count, void* buffer) {
 UInt32 CloseRomFile(SInt16 refNum) {
   if (refNum != 0) FSClose(refNum);
   return 0;
+}
+
+UInt32 ReadWholeRomFile(const UT_REC* rec, void* buffer, SInt32* count) {
+  SInt16 refNum = 0;
+  if (FSpOpenDF(&rec->romFileSpec, fsRdPerm, &refNum) != noErr) {
+    *count = 0;
+    return kErrRomFileOpen;
+  }
+  const UInt32 result = ReadRomFile(refNum, count, buffer);
+  CloseRomFile(refNum);
+  return result;
 }

@@ -1,5 +1,5 @@
 // The firmware file: located beside the application bundle by its name's ending ".dat",
-// validated and read into the record. Result codes are those of app/result_codes.h.
+// validated and read into the record. Result codes are those of core/result_codes.h.
 //
 // File layout: a header of little-endian 32-bit words, then the firmware data.
 //   word 0 magic (kRomMagicNumber) | word 1 header size (36 + 32 x N) | word 2 data size |
@@ -8,7 +8,7 @@
 // (docs/firmware-file.md describes it with an example.)
 #pragma once
 
-#include "app/ut_rec.h"
+#include "core/ut_rec.h"
 
 constexpr UInt32 kRomMagicNumber = 9365;    // 0x2495, bytes 95 24 00 00
 constexpr UInt32 kRomFixedHeaderSize = 36;  // header size without the names
@@ -62,6 +62,10 @@ UInt32 kFile_Seek(SInt16 refNum, SInt32 offset, SInt32 mode, SInt32* position);
 UInt32 ReadRomFile(SInt16 refNum, SInt32* count, void* buffer);
 // Closes a file; 0 is ignored. Result: always 0.
 UInt32 CloseRomFile(SInt16 refNum);
+// Reads the firmware file the loader located (rec->romFileSpec) from its start: up to
+// *count bytes into `buffer`; *count becomes the number read. Results: 0, kErrRomFileOpen
+// (not openable: *count then 0), kErrRomFileData (the read failed).
+UInt32 ReadWholeRomFile(const UT_REC* rec, void* buffer, SInt32* count);
 // Kept with the file helpers; nothing in this program calls it.
 // Asks the user for a file of type fileType, starting in folder dirID of volume vRefNum;
 // a chosen file's FSSpec goes to *spec (untouched on Cancel). Results: a File Manager,

@@ -13,7 +13,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/usb/host.h"
-#include "usb/vendor.h"
+#include "platform/usb/vendor.h"
 
 namespace sim {
 

@@ -7,9 +7,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/cf_bundle.h"
-#include "platform/files.h"
-#include "romfile/romfile.h"
 
 namespace sim {
 namespace {
@@ -295,62 +292,6 @@ PrinterConfig ParsePrinter(const json& v, const std::string& path, std::size_t i
 }
 
 }  // namespace
-
-FirmwareFacts ReadFirmwareFacts() {
-  // The same walk as the program's loader, through the same File Manager: the bundle's
-  // folder in catalog order, the first name ending in ".dat" (exactly, lower case), opened
-  // read-only. The File Manager opens regular files only and never waits (a FIFO or a
-  // device is refused at once), so the simulation can never hang on the file.
-  FirmwareFacts facts;
-  CFURLRef url = CFBundleCopyBundleURL(CFBundleGetMainBundle());
-  FSRef bundleRef;
-  const bool converted = CFURLGetFSRef(url, &bundleRef);
-  if (url) CFRelease(url);
-  FSSpec spec{};
-  if (!converted || FSGetCatalogInfo(&bundleRef, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr) != noErr)
-    return facts;
-  Str255 entry;
-  CInfoPBRec pb{};
-  pb.ioNamePtr = entry;
-  pb.ioVRefNum = spec.vRefNum;
-  bool found = false;
-  for (SInt16 index = 1; !found && index < 32767; ++index) {
-    pb.ioDirID = spec.parID;
-    pb.ioFDirIndex = index;
-    if (PBGetCatInfoSync(&pb) != noErr) break;
-    const int n = entry[0];
-    found = n >= 4 && n <= 63 && std::memcmp(&entry[n - 3], ".dat", 4) == 0;
-  }
-  if (!found) return facts;
-  FSSpec file = spec;
-  std::memcpy(file.name, entry, std::size_t(entry[0]) + 1);
-  SInt16 ref = 0;
-  if (FSpOpenDF(&file, fsRdPerm, &ref) != noErr) return facts;
-  std::vector<unsigned char> head(16);
-  auto read = [ref](unsigned char* to, std::size_t count) {
-    SInt32 n = SInt32(count);
-    return FSRead(ref, &n, to) == noErr && std::size_t(n) == count;
-  };
-  auto word = [](const unsigned char* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-  };
-  if (read(head.data(), 16)) {
-    const std::uint32_t count = word(&head[12]);
-    const std::uint64_t headerSize = kRomFixedHeaderSize + std::uint64_t(kRomNameFieldSize) * count;
-    if (word(&head[0]) == kRomMagicNumber && count != 0 && count <= 1000 && word(&head[4]) == headerSize) {
-      head.resize(headerSize);
-      if (read(head.data() + 16, headerSize - 16)) {
-        const unsigned char* tail = &head[16 + kRomNameFieldSize * count];
-        facts.dataSize = word(&head[8]);
-        facts.product = UInt16(word(tail + 16) & 0xFFFF);
-        for (UInt32 i = 0; i < kRomVersionFieldSize && tail[i]; ++i) facts.version.push_back(char(tail[i]));
-      }
-    }
-  }
-  FSClose(ref);
-  return facts;
-}
 
 plat::Result<Scenario> ParseScenario(const std::string& text, const FirmwareFacts& facts) {
   json doc;

@@ -22,17 +22,13 @@ struct Scenario {
   plat::process::SystemDescription system;  // the "system" object
 };
 
-// What the firmware file beside the bundle says about the printer it is for.
+// What the firmware file says about the printer it is for, as the program's loader reads
+// it (the shell hands it over); empty when there is no usable file.
 struct FirmwareFacts {
   std::optional<UInt16> product;
   std::optional<std::uint64_t> dataSize;
   std::string version;
 };
-
-// Reads the firmware file the program itself loads: the first entry ending in ".dat", in
-// catalog order, in the folder of the main bundle (platform/cf_bundle.h). Empty facts when
-// there is none, it is not a regular file, or its header cannot be read. Never blocks.
-FirmwareFacts ReadFirmwareFacts();
 
 // Parses a scenario. Fields a printer leaves out take their defaults, the product ID, the
 // data size and the new version from `facts`. An error names the field:

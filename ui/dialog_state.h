@@ -1,7 +1,7 @@
 // The main dialog: its initialisation and what it shows in each state.
 #pragma once
 
-#include "app/ut_rec.h"
+#include "core/ut_rec.h"
 #include "platform/dialogs.h"
 
 // Gives the new, still invisible dialog its title, default item, button titles, fitted

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/ut_rec.h"
+#include "core/ut_rec.h"
 #include "platform/dialogs.h"
 #include "platform/run_end.h"
 #include "toolbox/kstr.h"

@@ -4,8 +4,8 @@
 // watches for the "rewrite complete" status.
 #include <algorithm>
 
-#include "app/kalert.h"
-#include "app/result_codes.h"
+#include "core/kalert.h"
+#include "core/result_codes.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/threads.h"

@@ -2,7 +2,7 @@
 // of its status value that every later step uses.
 #include <iterator>
 
-#include "app/result_codes.h"
+#include "core/result_codes.h"
 #include "platform/events.h"
 #include "toolbox/dlg_util.h"
 #include "toolbox/kstr.h"

@@ -4,8 +4,8 @@
 // failure ends the run with the code stored in lastError.
 #include "update/step_machine.h"
 
-#include "app/check_error.h"
-#include "app/result_codes.h"
+#include "core/check_error.h"
+#include "core/result_codes.h"
 #include "platform/events.h"
 #include "toolbox/dlg_util.h"
 #include "ui/dialog_items.h"

@@ -2,7 +2,7 @@
 // transfer and rewrite wait, and the printer-mode classification they share.
 #pragma once
 
-#include "app/ut_rec.h"
+#include "core/ut_rec.h"
 
 // Printer modes, from the device ID's status value.
 enum : SInt32 {

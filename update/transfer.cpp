@@ -1,7 +1,7 @@
 // The firmware transfer: INIT_SEND_ROM opens the port and the file and makes the buffer
 // and the send thread; SEND_ROM gives the thread one turn per null event and releases
 // everything when it has finished; sendThread sends one chunk per turn.
-#include "app/result_codes.h"
+#include "core/result_codes.h"
 #include "platform/dialogs.h"
 #include "platform/events.h"
 #include "platform/files.h"

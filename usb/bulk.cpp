@@ -1,6 +1,6 @@
 // Bulk writes to the printer: one asynchronous write per call on the bulk-out pipe,
 // waited for by running the calling thread's run loop until its completion arrives.
-#include "app/result_codes.h"
+#include "core/result_codes.h"
 #include "usb/usb.h"
 #include "usb/usb_internal.h"
 

@@ -2,18 +2,17 @@
 // GET_DEVICE_ID, and parsed for the four values this program needs.
 #include <cstring>
 
-#include "app/result_codes.h"
+#include "core/result_codes.h"
 #include "platform/memory.h"
 #include "toolbox/kstr.h"
+#include "usb/device_id.h"
 #include "usb/usb.h"
 #include "usb/usb_internal.h"
 
 namespace {
 
-// GET_DEVICE_ID: device to host, class, interface; request 0; a reply of up to 256 bytes.
 constexpr UInt8 kGetDeviceIDRequestType = 0xA1;
 constexpr UInt8 kGetDeviceIDRequest = 0;
-constexpr UInt16 kDeviceIDReplyLength = 256;
 // The longest device-ID text taken; the rest is cut off.
 constexpr UInt32 kDeviceIDMaxText = 230;
 
@@ -54,12 +53,13 @@ UInt32 GetDeviceID(UT_REC* rec, StringPtr id) {
       (*intf)->GetAlternateSetting(intf, &alternate) != kIOReturnSuccess)
     return kErrUSBInterface;
 
+  const DeviceIDRequest setup = MakeDeviceIDRequest(configuration, interfaceNumber, alternate);
   IOUSBDevRequestTO req{};
-  req.bmRequestType = kGetDeviceIDRequestType;
-  req.bRequest = kGetDeviceIDRequest;
-  req.wValue = UInt16(configuration - 1);  // the configuration index, from 0
-  req.wIndex = UInt16(interfaceNumber * 256 + alternate);
-  req.wLength = kDeviceIDReplyLength;
+  req.bmRequestType = setup.requestType;
+  req.bRequest = setup.request;
+  req.wValue = setup.value;
+  req.wIndex = setup.index;
+  req.wLength = setup.length;
   req.pData = rec->deviceIDBuf;
   req.noDataTimeout = kControlNoDataTimeout;
   req.completionTimeout = 0;
@@ -69,6 +69,12 @@ UInt32 GetDeviceID(UT_REC* rec, StringPtr id) {
   id[0] = 0;
   DeviceIDToPStr(rec->deviceIDBuf, id);
   return id[0] ? kErrNone : UInt32(kErrUSBInterface);
+}
+
+DeviceIDRequest MakeDeviceIDRequest(UInt8 configuration, UInt8 interfaceNumber, UInt8 alternate) {
+  return {kGetDeviceIDRequestType, kGetDeviceIDRequest,
+          UInt16(configuration - 1),  // the configuration index, from 0
+          UInt16(interfaceNumber * 256 + alternate), kDeviceIDReplyLength};
 }
 
 void DeviceIDToPStr(const UInt8* raw, StringPtr id) {

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "app/result_codes.h"
+#include "core/result_codes.h"
 #include "platform/cf_number.h"
 #include "platform/libc_sleep.h"
 #include "toolbox/endian.h"

@@ -1,6 +1,6 @@
 // Port open and close: finding the printer again, opening its device and interfaces and
 // recording its bulk pipes; and releasing all of it in a fixed order.
-#include "app/result_codes.h"
+#include "core/result_codes.h"
 #include "toolbox/kstr.h"
 #include "usb/usb.h"
 #include "usb/usb_internal.h"

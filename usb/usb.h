@@ -1,7 +1,7 @@
 // The printer link over USB: discovery, port open and close, the device ID, bulk writes.
 #pragma once
 
-#include "app/ut_rec.h"
+#include "core/ut_rec.h"
 
 // The open interface of the printer (null when none), the run-loop source of the current
 // write, and the status of the last failed write completion.

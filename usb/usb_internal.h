@@ -1,10 +1,11 @@
 // The printer link's inner functions, shared by its files and reached by its tests.
 #pragma once
 
-#include "app/ut_rec.h"
+#include "core/ut_rec.h"
 #include "platform/cf_string.h"
 #include "platform/iokit.h"
-#include "usb/vendor.h"
+#include "usb/device_id.h"
+#include "platform/usb/vendor.h"
 
 // Time-outs of the control requests (no data) and of the bulk writes (both), in ms.
 inline constexpr UInt32 kControlNoDataTimeout = 10000;
@@ -34,13 +35,6 @@ UInt32 GetDeviceInfo(UT_REC* rec);
 // Asks the printer for its device ID (into rec->deviceIDBuf) and gives its text as a
 // Pascal string. 0, kErrUSBInterface.
 UInt32 GetDeviceID(UT_REC* rec, StringPtr id);
-// The text of a raw device ID (length bytes first) as a Pascal string of at most 230
-// characters, ending at a NUL; `id` is left as it is when there is no text.
-void DeviceIDToPStr(const UInt8* raw, StringPtr id);
-// Finds the VER, STA, DES and MDL values. 0, kErrNoVersionKey, kErrNoStatusKey,
-// kErrDeviceIDFormat.
-UInt32 CheckDeviceID(ConstStringPtr id, StringPtr ver, StringPtr sta, StringPtr des,
-                     StringPtr mdl);
 
 // The completion of every bulk write.
 void WriteCompletion(void* refcon, IOReturn result, void* arg0);

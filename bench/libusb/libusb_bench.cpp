@@ -22,7 +22,7 @@
 
 #include "tests/platform/usb/libusb/emulated_bus.h"
 #include "tools/romfile_maker.h"
-#include "usb/vendor.h"
+#include "platform/usb/vendor.h"
 
 namespace {
 

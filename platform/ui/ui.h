@@ -3,7 +3,7 @@
 //
 // The managers keep the windows and their items as data. They tell the backend of every
 // change a user could see and ask it for the user's events and for the answers to alerts.
-// One backend is in use at a time; it is chosen once at start-up (platform/boot/) and the
+// One backend is in use at a time; it is chosen once at start-up (shell/) and the
 // system's code never knows which one runs:
 //   null     - shows nothing, gives no events, answers every alert OK (platform/ui/null/);
 //   headless - actions from a script or the --yes policy, readable lines on stdout

@@ -1,6 +1,6 @@
 // The USB host seam: what the IOKit stand-in (platform/iokit.h) needs from a USB host,
 // kept small so that each backend stays easy to check. One backend is installed at
-// start-up (platform/boot/backends.cpp): the simulated printers (sim/) or libusb (libusb/). The
+// start-up (shell/backends.cpp): the simulated printers (sim/) or libusb (libusb/). The
 // system's code never sees this header.
 //
 // Results are IOKit results (platform/iokit.h): kIOReturnSuccess, or the failure that the

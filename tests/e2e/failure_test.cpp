@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/check_error.h"
-#include "app/result_codes.h"
+#include "core/check_error.h"
+#include "core/result_codes.h"
 #include "platform/pacing.h"
 #include "tests/e2e/run.h"
 #include "tests/platform/files/temp_folder.h"

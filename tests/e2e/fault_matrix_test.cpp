@@ -20,8 +20,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/check_error.h"
-#include "app/result_codes.h"
+#include "core/check_error.h"
+#include "core/result_codes.h"
 #include "tests/e2e/run.h"
 
 namespace e2e {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/result_codes.h"
+#include "core/result_codes.h"
 #include "platform/cf_bundle.h"
 #include "platform/files.h"
 #include "platform/memory.h"

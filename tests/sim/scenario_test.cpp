@@ -1,15 +1,8 @@
 // The scenario file: defaults, the firmware file's facts, and errors that name the field.
 #include "sim/scenario.h"
 
-#include "platform/cf_bundle.h"
-
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <vector>
@@ -122,74 +115,6 @@ TEST(ParseScenario, FillsDefaultsFromTheFirmwareFileAndAcceptsTheSystemObject) {
   EXPECT_EQ(parsed->system.menu, std::nullopt);
   ASSERT_EQ(parsed->system.processes.size(), 1u);
   EXPECT_EQ(parsed->system.processes[0].creator, FOUR_CHAR_CODE("RkPw"));
-}
-
-// The worked example's header: two names, version 1.20, PD flag 1, flush time 120,
-// product 0x0107, 126976 bytes of data.
-std::vector<unsigned char> Header(std::uint32_t product) {
-  std::vector<unsigned char> h(100, 0);
-  auto put = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) h[at + i] = (unsigned char)(v >> (8 * i));
-  };
-  put(0, 9365);
-  put(4, 100);
-  put(8, 126976);
-  put(12, 2);
-  std::memcpy(&h[0x10], "ModelA", 6);
-  std::memcpy(&h[0x30], "ModelB", 6);
-  std::memcpy(&h[0x50], "1.20", 4);
-  put(0x58, 1);
-  put(0x5C, 120);
-  put(0x60, product);
-  return h;
-}
-
-class FirmwareFacts : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) / ("facts_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    Write("flushutil", {0});  // the bundle itself: the folder that holds it is searched
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  void Write(const std::string& name, const std::vector<unsigned char>& bytes) {
-    std::ofstream(dir_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  }
-  std::string Bundle() const { return (dir_ / "flushutil").string(); }
-  std::filesystem::path dir_;
-};
-
-TEST_F(FirmwareFacts, ReadsProductSizeAndVersionFromTheDatBesideTheBundle) {
-  Write("printer.dat", Header(0x00010107));
-  ASSERT_TRUE(plat::files::SetBundlePath(Bundle()));
-  const auto facts = sim::ReadFirmwareFacts();
-  EXPECT_EQ(facts.product, std::optional<UInt16>(0x0107));
-  EXPECT_EQ(facts.dataSize, std::optional<std::uint64_t>(126976));
-  EXPECT_EQ(facts.version, "1.20");
-}
-
-TEST_F(FirmwareFacts, FollowsTheFirstInCatalogOrderAsTheLoaderDoes) {
-  // Byte order: "B.dat" lists before "a.dat"; "c.DAT" and "d.dat.new" never match.
-  Write("a.dat", Header(0x0222));
-  Write("B.dat", Header(0x0111));
-  Write("0.DAT", Header(0x0333));
-  ASSERT_TRUE(plat::files::SetBundlePath(Bundle()));
-  EXPECT_EQ(sim::ReadFirmwareFacts().product, std::optional<UInt16>(0x0111));
-  auto bad = Header(0x0107);
-  bad[0] = 0;
-  Write("A.dat", bad);  // now first, and unreadable: no facts, as the loader refuses it
-  EXPECT_FALSE(sim::ReadFirmwareFacts().product);
-}
-
-TEST_F(FirmwareFacts, AFifoOrAFolderNamedDatGivesNoFactsAndNeverBlocks) {
-  // No writer ever opens the FIFO: a blocking open would hang this test.
-  ASSERT_EQ(::mkfifo((dir_ / "x.dat").c_str(), 0600), 0);
-  Write("y.dat", Header(0x0107));
-  ASSERT_TRUE(plat::files::SetBundlePath(Bundle()));
-  EXPECT_FALSE(sim::ReadFirmwareFacts().product);
-  std::filesystem::remove(dir_ / "x.dat");
-  std::filesystem::create_directory(dir_ / "x.dat");
-  EXPECT_FALSE(sim::ReadFirmwareFacts().product);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ut_rec.h"
+#include "core/ut_rec.h"
 #include "platform/controls.h"
 #include "platform/dialogs.h"
 #include "platform/memory.h"

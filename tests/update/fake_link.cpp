@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/kalert.h"
-#include "app/result_codes.h"
+#include "core/kalert.h"
+#include "core/result_codes.h"
 #include "platform/events.h"
 #include "romfile/romfile.h"
 #include "toolbox/dlg_util.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/ut_rec.h"
+#include "core/ut_rec.h"
 
 namespace fake {
 

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "app/result_codes.h"
+#include "core/result_codes.h"
 #include "platform/events.h"
 #include "tests/update/step_fixture.h"
 #include "update/steps.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/check_error.h"
-#include "app/result_codes.h"
+#include "core/check_error.h"
+#include "core/result_codes.h"
 #include "platform/clock/clock.h"
 #include "platform/events.h"
 #include "toolbox/dlg_util.h"

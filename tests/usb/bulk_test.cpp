@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "app/result_codes.h"
+#include "core/result_codes.h"
 #include "sim/printer.h"
 #include "tests/usb/sim_bus.h"
 #include "usb/usb.h"

@@ -7,7 +7,7 @@
 
 #include <ostream>
 
-#include "app/result_codes.h"
+#include "core/result_codes.h"
 #include "platform/transcript.h"
 #include "tests/usb/sim_bus.h"
 #include "usb/usb.h"

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "app/result_codes.h"
+#include "core/result_codes.h"
 #include "tests/usb/sim_bus.h"
 #include "usb/usb.h"
 #include "usb/usb_internal.h"

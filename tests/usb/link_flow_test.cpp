@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/result_codes.h"
+#include "core/result_codes.h"
 #include "platform/sha256.h"
 #include "sim/printer.h"
 #include "tests/usb/sim_bus.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <variant>
 
-#include "app/ut_rec.h"
+#include "core/ut_rec.h"
 #include "platform/clock/clock.h"
 #include "platform/usb/host.h"
-#include "platform/usb/sim/sim_host.h"
+#include "sim/sim_host.h"
 #include "sim/scenario.h"
 #include "tests/usb/leak_check.h"
 

@@ -1,5 +1,5 @@
 // The USB host seam over libusb-1.0: real printers on Linux. Only the start-up table
-// (platform/boot/) and the backend's own tests include this header.
+// (shell/) and the backend's own tests include this header.
 #pragma once
 
 #include <memory>

@@ -8,10 +8,10 @@
 #include "platform/cf_string.h"
 #include "platform/clock/clock.h"
 #include "platform/iokit.h"
-#include "platform/usb/sim/sim_host.h"
+#include "sim/sim_host.h"
 #include "sim/scenario.h"
 #include "tests/usb/leak_check.h"
-#include "usb/vendor.h"
+#include "platform/usb/vendor.h"
 
 namespace {
 

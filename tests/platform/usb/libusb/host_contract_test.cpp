@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "platform/boot/list.h"
+#include "shell/list.h"
 #include "platform/iokit.h"
 #include "platform/sha256.h"
 #include "tests/platform/usb/libusb/host_fixture.h"

@@ -14,10 +14,10 @@
 #include "platform/clock/clock.h"
 #include "platform/usb/host.h"
 #include "platform/usb/libusb/libusb_host.h"
-#include "platform/usb/sim/sim_host.h"
+#include "sim/sim_host.h"
 #include "sim/printer.h"
 #include "tests/platform/usb/libusb/emulated_bus.h"
-#include "usb/vendor.h"
+#include "platform/usb/vendor.h"
 
 enum class Backend { Simulated, Libusb };
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "app/ut_rec.h"
+#include "core/ut_rec.h"
 #include "platform/sha256.h"
 #include "tests/platform/usb/libusb/host_fixture.h"
 #include "tests/usb/leak_check.h"

@@ -1,5 +1,5 @@
 // The USB vendor ID of every printer of this family. The system matches printers by it;
-// the platform's printer list and the simulated printer's default take it from here.
+// the shell's printer list and the simulated printer's default take it from here.
 #pragma once
 
 #include "platform/mactypes.h"

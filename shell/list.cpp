@@ -1,14 +1,13 @@
-#include "platform/boot/list.h"
+#include "shell/list.h"
 
-#include <algorithm>
 #include <array>
 
-#include "platform/boot/firmware_info.h"
+#include "shell/firmware_info.h"
 #include "platform/iokit.h"
 #include "platform/text.h"
 #include "platform/usb/filter.h"
-#include "usb/vendor.h"
-#include "usb/usb_internal.h"
+#include "platform/usb/vendor.h"
+#include "usb/device_id.h"
 
 namespace plat::usb {
 namespace {
@@ -28,22 +27,20 @@ const char* Problem(IOReturn status) {
 }
 
 // The device ID's text as the system takes it (at most 230 characters), as a Pascal string;
-// empty when the printer gives none.
+// empty when the printer gives none. The request and the parsing are the update's own.
 void ReadDeviceId(Host& host, Handle handle, const DeviceInfo& info, Str255 id) {
   id[0] = 0;
   for (const Interface& intf : info.interfaces) {
     if (intf.alternates.empty() || intf.alternates.front().interfaceClass != kPrinterClass) continue;
-    std::array<UInt8, 1024> reply{};
+    const DeviceIDRequest request =
+        MakeDeviceIDRequest(info.configurationValue, intf.number, intf.alternates.front().number);
+    // Zero-filled: a reply shorter than its own length bytes say ends at the first NUL.
+    std::array<UInt8, kDeviceIDReplyLength> reply{};
     UInt32 got = 0;
-    const UInt8 config = info.configurationValue ? UInt8(info.configurationValue - 1) : 0;
-    const Setup setup{0xA1, 0, config, UInt16(intf.number << 8 | intf.alternates.front().number),
-                      UInt16(reply.size())};
+    const Setup setup{request.requestType, request.request, request.value, request.index,
+                      request.length};
     if (host.Control(handle, setup, reply.data(), &got, kTimeoutMs) != kIOReturnSuccess || got < 2)
       return;
-    // Two length bytes, most significant first, that count themselves; never past the reply.
-    const std::size_t length = std::min<std::size_t>((std::size_t(reply[0]) << 8) | reply[1], got);
-    reply[0] = UInt8(length >> 8);
-    reply[1] = UInt8(length);
     DeviceIDToPStr(reply.data(), id);
     return;
   }

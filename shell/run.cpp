@@ -1,8 +1,8 @@
-#include "platform/boot/run.h"
+#include "shell/run.h"
 
 #include <string>
 
-#include "platform/boot/command_line.h"
+#include "shell/command_line.h"
 
 namespace plat::boot {
 

@@ -1,4 +1,4 @@
-#include "platform/usb/sim/sim_host.h"
+#include "sim/sim_host.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/check_error.h"
-#include "app/kalert.h"
-#include "app/result_codes.h"
+#include "core/check_error.h"
+#include "core/kalert.h"
+#include "core/result_codes.h"
 #include "platform/dialogs.h"
 #include "platform/quickdraw.h"
 #include "platform/resources.h"

@@ -1,12 +1,13 @@
-#include "platform/boot/firmware_info.h"
+#include "shell/firmware_info.h"
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "app/check_error.h"
-#include "app/ut_rec.h"
+#include "core/check_error.h"
+#include "core/ut_rec.h"
 #include "platform/files.h"
 #include "platform/resources.h"
 #include "platform/run_end.h"
@@ -15,10 +16,12 @@
 #include "romfile/romfile.h"
 
 namespace plat::boot {
-FirmwareInfo ReadFirmwareInfo() {
+namespace {
+
+// The loader's facts of the firmware file; `rec` is left as the loader leaves it.
+FirmwareInfo Load(UT_REC* rec) {
   FirmwareInfo info;
-  auto rec = std::make_unique<UT_REC>();  // zero-filled, as the system's main allocates it
-  info.code = GetRomData(rec.get());
+  info.code = GetRomData(rec);
   if (info.code != 0) return info;
   info.file = files::PathOf(rec->romFileSpec).value_or("");
   for (const auto& name : rec->printerNames)
@@ -28,12 +31,38 @@ FirmwareInfo ReadFirmwareInfo() {
   info.pdFlag = rec->PDflag;
   info.flushTime = rec->flushTime;
   info.dataSize = rec->romDataSize;
-  std::ifstream in(info.file, std::ios::binary);
-  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+  return info;
+}
+
+}  // namespace
+
+FirmwareInfo LoadFirmwareInfo() {
+  auto rec = std::make_unique<UT_REC>();  // zero-filled, as the system's main allocates it
+  return Load(rec.get());
+}
+
+FirmwareInfo ReadFirmwareInfo() {
+  auto rec = std::make_unique<UT_REC>();
+  FirmwareInfo info = Load(rec.get());
+  if (info.code != 0) return info;
+  // The file as the loader measured it, read through the loader's own file access.
+  std::vector<unsigned char> bytes(std::min<UInt32>(rec->romFileSize, 0x7FFFFFFF));
+  SInt32 count = SInt32(bytes.size());
+  if (ReadWholeRomFile(rec.get(), bytes.data(), &count) != 0) count = 0;
+  bytes.resize(std::size_t(count));
   info.fileSha256 = Sha256Hex(bytes.data(), bytes.size());
   if (bytes.size() >= std::size_t(rec->romInfoSize) + rec->romDataSize)
     info.sha256 = Sha256Hex(bytes.data() + rec->romInfoSize, rec->romDataSize);
   return info;
+}
+
+sim::FirmwareFacts FirmwareFactsOf(const FirmwareInfo& info) {
+  sim::FirmwareFacts facts;
+  if (info.code != 0) return facts;
+  facts.product = info.productId;
+  facts.dataSize = info.dataSize;
+  facts.version = info.version;
+  return facts;
 }
 
 std::string AlertTextOf(UInt32 code) {

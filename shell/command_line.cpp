@@ -1,4 +1,4 @@
-#include "platform/boot/command_line.h"
+#include "shell/command_line.h"
 
 #include <optional>
 

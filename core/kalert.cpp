@@ -1,4 +1,4 @@
-#include "app/kalert.h"
+#include "core/kalert.h"
 
 #include "platform/dialogs.h"
 #include "platform/quickdraw.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/boot/run.h"
+#include "shell/run.h"
 
 namespace {
 

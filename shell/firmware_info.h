@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/mactypes.h"
+#include "sim/scenario.h"
 
 namespace plat::boot {
 
@@ -26,8 +27,15 @@ struct FirmwareInfo {
   std::string fileSha256;  // of the whole file
 };
 
-// Reads the firmware file (the files service must be started).
+// The firmware file's header as the loader reads it, without the digests (the files
+// service must be started).
+FirmwareInfo LoadFirmwareInfo();
+// The header and the digests of the whole file and of its data part.
 FirmwareInfo ReadFirmwareInfo();
+
+// What the simulated printers take from the firmware file: none of it when the loader
+// refuses the file.
+sim::FirmwareFacts FirmwareFactsOf(const FirmwareInfo& info);
 
 // The text of the stop alert that `code` shows, on one line; empty for a code without one.
 std::string AlertTextOf(UInt32 code);

@@ -1,7 +1,7 @@
-#include "app/check_error.h"
+#include "core/check_error.h"
 
-#include "app/kalert.h"
-#include "app/result_codes.h"
+#include "core/kalert.h"
+#include "core/result_codes.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "app/app.h"
-#include "platform/boot/backends.h"
-#include "platform/boot/run.h"
+#include "shell/backends.h"
+#include "shell/run.h"
 #include "platform/startup.h"
 #include "platform/transcript.h"
 #include "platform/ui/ui.h"
 #include "platform/usb/host.h"
 #include "resources/resource_file.h"
-#include "platform/boot/firmware_info.h"
-#include "platform/boot/list.h"
+#include "shell/firmware_info.h"
+#include "shell/list.h"
 #include "platform/run_end.h"
 #include "platform/usb/filter.h"
 #include "unattended/end_state.h"
@@ -61,7 +61,7 @@ int main(int argc, char* argv[]) {
   // --list needs the clock, the files (for the firmware file) and the USB host.
   services.list = [startOnly](const plat::Options& options, std::FILE* out, std::FILE* err) {
     if (!startOnly(options, err, {"clock", "files", "usb"})) return 2;
-    const plat::boot::FirmwareInfo info = plat::boot::ReadFirmwareInfo();
+    const plat::boot::FirmwareInfo info = plat::boot::LoadFirmwareInfo();
     const plat::usb::ListedFirmware firmware{info.file, info.version, info.productId};
     return plat::usb::WritePrinterList(plat::usb::ListPrinters(*plat::usb::CurrentHost()),
                                        info.code == 0 ? &firmware : nullptr, options.json, out);

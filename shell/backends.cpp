@@ -1,4 +1,4 @@
-#include "platform/boot/backends.h"
+#include "shell/backends.h"
 
 #include <unistd.h>
 
@@ -21,7 +21,8 @@
 #include "platform/usb/filter.h"
 #include "platform/usb/host.h"
 #include "platform/usb/libusb/libusb_host.h"
-#include "platform/usb/sim/sim_host.h"
+#include "shell/firmware_info.h"
+#include "sim/sim_host.h"
 #include "unattended/unattended.h"
 
 namespace plat::boot {
@@ -188,7 +189,7 @@ constexpr std::string_view kServices[] = {"clock", "transcript", "files", "machi
 
 Result<const sim::Scenario*> Setup::Scenario() {
   if (scenario_) return &*scenario_;
-  const sim::FirmwareFacts facts = sim::ReadFirmwareFacts();
+  const sim::FirmwareFacts facts = FirmwareFactsOf(LoadFirmwareInfo());
   if (!options_.scenario) {
     scenario_ = sim::DefaultScenario(facts);
     return &*scenario_;

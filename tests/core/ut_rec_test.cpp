@@ -1,4 +1,4 @@
-#include "app/ut_rec.h"
+#include "core/ut_rec.h"
 
 #include <gtest/gtest.h>
 

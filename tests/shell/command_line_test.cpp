@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/boot/command_line.h"
+#include "shell/command_line.h"
 
 namespace {
 

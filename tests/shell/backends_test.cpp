@@ -11,9 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/boot/backends.h"
-#include "platform/boot/command_line.h"
-#include "platform/boot/list.h"
+#include "shell/backends.h"
+#include "shell/command_line.h"
+#include "shell/list.h"
 #include "platform/cf_bundle.h"
 #include "platform/clock/clock.h"
 #include "platform/iokit.h"
