@@ -105,7 +105,7 @@ struct Fd {
 int main(int argc, char** argv) {
   std::uint64_t dataBytes = 0, rate = 0;
   if (argc != 4 || !ParseCount(argv[2], dataBytes) || !ParseCount(argv[3], rate) || rate == 0 ||
-      rate > UINT64_MAX / 1000000 || dataBytes == 0) {
+      dataBytes == 0) {
     std::fprintf(stderr, "usage: floor_bench FILE DATA_BYTES BYTES_PER_SECOND\n");
     return 2;
   }
