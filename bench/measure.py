@@ -126,46 +126,116 @@ class BusyCore:
         self.process.wait()
 
 
-def transfer_once(args, latency_ms, busy):
-    """One transfer of a 32 MiB image over a 40 MB/s link: its time against the link's own,
-    by the bytes the program has read from the firmware file (/proc/PID/io, sampled every
-    millisecond: a chunk is read once the one before it was written) and by the ticks of
-    the transcript's writes."""
-    size, speed = 32 * MIB, 40_000_000
-    run = Run(args, size, 0, {"link": {"bytesPerSecond": speed, "controlLatencyMs": latency_ms},
-                              "printers": [{"status": "80", "rewriteMs": 0}]})
+def sample_reads(run, pid):
+    """The bytes the process has read (/proc/PID/io), sampled every millisecond until it ends."""
     samples = []
-    with BusyCore() if busy else contextlib.nullcontext():
-        pid = run.start()
-        while run.alive():
-            r = read_chars(pid)
-            if r is not None:
-                samples.append((time.monotonic(), r))
-            time.sleep(0.001)
-    run.finish()
-    ideal = (size // CHUNK - 1) * CHUNK / speed  # from the first chunk's read to the last one's
+    while run.alive():
+        r = read_chars(pid)
+        if r is not None:
+            samples.append((time.monotonic(), r))
+        time.sleep(0.001)
+    return samples
+
+
+def first_to_last_read(samples, size):
+    """Seconds from the read of the first chunk of the last `size` bytes read to the read
+    of the last one: a chunk is read once the one before it has been sent."""
     end = samples[-1][1]
     first = next(t for t, r in samples if r >= end - size + CHUNK)
     last = next(t for t, r in samples if r >= end)
+    return last - first
+
+
+TRANSFER_SIZE, TRANSFER_SPEED = 32 * MIB, 40_000_000
+# From the first chunk's read to the last one's, the link moves every chunk but the last.
+IDEAL = (TRANSFER_SIZE // CHUNK - 1) * CHUNK / TRANSFER_SPEED
+
+
+def transfer_scenario(latency_ms):
+    return {"link": {"bytesPerSecond": TRANSFER_SPEED, "controlLatencyMs": latency_ms},
+            "printers": [{"status": "80", "rewriteMs": 0}]}
+
+
+def transfer_once(args, latency_ms, busy):
+    """One transfer of a 32 MiB image over a 40 MB/s link by the program: its time from the
+    first chunk's read to the last one's, by the bytes it has read from the firmware file
+    (/proc/PID/io), and its time against the link's by the ticks of the transcript's
+    writes."""
+    run = Run(args, TRANSFER_SIZE, 0, transfer_scenario(latency_ms))
+    with BusyCore() if busy else contextlib.nullcontext():
+        samples = sample_reads(run, run.start())
+    run.finish()
     writes = [w for w in run.usb("write") if w.get("length") == CHUNK]
-    by_ticks = (writes[-1]["tick"] - writes[0]["tick"]) * TICK / ideal
-    return (last - first) / ideal, by_ticks, TICK / ideal
+    by_ticks = (writes[-1]["tick"] - writes[0]["tick"]) * TICK / IDEAL
+    return first_to_last_read(samples, TRANSFER_SIZE), by_ticks
+
+
+def floor_once(args, busy):
+    """One transfer of the same image by the floor (bench/floor), measured as the program's
+    is: the same sampling of the bytes it has read. Also its own count of the same stretch."""
+    run = Run(args, TRANSFER_SIZE, 0, transfer_scenario(0))
+    run.command = [args.floor, os.path.join(run.folder, "update.dat"), str(TRANSFER_SIZE),
+                   str(TRANSFER_SPEED)]
+    with BusyCore() if busy else contextlib.nullcontext():
+        run.started = time.monotonic()
+        run.ended = None
+        run.process = subprocess.Popen(run.command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        samples = sample_reads(run, run.process.pid)
+    code = run.ended[0]
+    out = run.process.stdout.read().decode(errors="replace")
+    err = run.process.stderr.read().decode(errors="replace")
+    shutil.rmtree(run.folder, ignore_errors=True)
+    if code != 0:
+        sys.exit(f"the floor ended with {code}: {err}")
+    # "chunks N first-to-last-read S"
+    own = float(out.split()[3])
+    return first_to_last_read(samples, TRANSFER_SIZE), own
 
 
 TRANSFERS = 3
 
 
-def transfer_figure(args, latency_ms, target=1.02, busy=False):
-    """The transfer's figure: the median of TRANSFERS transfers, since a virtual machine's
-    timer makes one transfer differ from the next by a few percent."""
-    runs = sorted((transfer_once(args, latency_ms, busy) for _ in range(TRANSFERS)),
-                  key=lambda r: r[0])
-    by_reads, by_ticks, tick = runs[len(runs) // 2]
-    spread = ", ".join(f"{r[0]:.3f}" for r in runs)
-    note = (f"{latency_ms} ms per device-ID read; median of {spread}; "
-            f"by ticks {by_ticks:.2f} (+-{tick:.2f})")
-    name = f"transfer 32 MiB at 40 MB/s, control {latency_ms} ms" + (", other core busy" if busy else "")
-    return [(name, by_reads, target, note)]
+def median(values):
+    return sorted(values)[len(values) // 2]
+
+
+def spread(values):
+    return ", ".join(f"{v:.3f}" for v in sorted(values))
+
+
+def floor_figure(args, target, busy=False):
+    """The program's transfer against the floor's, side by side: TRANSFERS of each,
+    interleaved, each figure the median of its own (a virtual machine's timer makes one
+    transfer differ from the next by a few percent). The program's and the floor's times
+    against the link's ideal time are reported beside it."""
+    program, floor = [], []
+    for _ in range(TRANSFERS):
+        program.append(transfer_once(args, 0, busy))
+        floor.append(floor_once(args, busy))
+    p = median([t for t, _ in program])
+    f = median([t for t, _ in floor])
+    by_ticks = median([b for _, b in program])
+    suffix = ", other core busy" if busy else ""
+    name = "transfer 32 MiB at 40 MB/s, control 0 ms" + suffix
+    return [
+        (name + ", against the floor", p / f, target,
+         f"medians {p:.4f} s over {f:.4f} s"),
+        (name + ", against the link", p / IDEAL, None,
+         f"median of {spread([t / IDEAL for t, _ in program])}; "
+         f"by ticks {by_ticks:.2f} (+-{TICK / IDEAL:.2f})"),
+        ("  the floor" + suffix + ", against the link", f / IDEAL, None,
+         f"median of {spread([t / IDEAL for t, _ in floor])}; by its own clock "
+         f"{median([o for _, o in floor]) / IDEAL:.3f}"),
+    ]
+
+
+def transfer_figure(args, latency_ms):
+    """The program's transfer against the link's ideal time: the median of TRANSFERS."""
+    runs = [transfer_once(args, latency_ms, False) for _ in range(TRANSFERS)]
+    ratios = [t / IDEAL for t, _ in runs]
+    note = (f"{latency_ms} ms per device-ID read; median of {spread(ratios)}; "
+            f"by ticks {median([b for _, b in runs]):.2f} (+-{TICK / IDEAL:.2f})")
+    return [(f"transfer 32 MiB at 40 MB/s, control {latency_ms} ms, against the link", median(ratios), None, note)]
 
 
 def wait_figure(args):
@@ -215,10 +285,10 @@ def memory_figure(args):
 
 
 FIGURES = [
-    lambda a: transfer_figure(a, 0),
-    lambda a: transfer_figure(a, 0, target=1.05, busy=True),
+    lambda a: floor_figure(a, 1.01),
+    lambda a: floor_figure(a, 1.02, busy=True),
     # Reported only: 1 ms per device-ID read after every 819-us chunk bounds it near 2.2.
-    lambda a: transfer_figure(a, 1, target=None),
+    lambda a: transfer_figure(a, 1),
     wait_figure,
     memory_figure,
 ]
@@ -228,18 +298,19 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--program", required=True)
     parser.add_argument("--mkrom", required=True)
+    parser.add_argument("--floor", required=True, help="bench/floor's program")
     args = parser.parse_args()
     missed = 0
     print("load average %.2f %.2f %.2f (1, 5, 15 min) on %d cores" % (*os.getloadavg(), os.cpu_count()))
-    print(f"{'figure':58} {'ratio':>7} {'target':>8}")
+    print(f"{'figure':78} {'ratio':>7} {'target':>8}")
     for figure in FIGURES:
         for name, ratio, target, note in figure(args):
             if target is None:
-                print(f"{name:58} {ratio:7.4f} {'report':>8}  {note}", flush=True)
+                print(f"{name:78} {ratio:7.4f} {'report':>8}  {note}", flush=True)
                 continue
             ok = ratio <= target
             missed += not ok
-            print(f"{name:58} {ratio:7.4f} {'<=' if ok else '> '}{target:6.3f}  {note}", flush=True)
+            print(f"{name:78} {ratio:7.4f} {'<=' if ok else '> '}{target:6.3f}  {note}", flush=True)
     print("load average %.2f %.2f %.2f at the end" % os.getloadavg())
     return 1 if missed else 0
 
