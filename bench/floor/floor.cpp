@@ -42,13 +42,6 @@ Micros TimeFor(std::uint64_t bytes, std::uint64_t bytesPerSecond) {
   return Micros(std::int64_t(bytes * 1000000 / bytesPerSecond));
 }
 
-void SleepUntilTime(steady_clock::time_point t) {
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
-  const timespec when{time_t(ns / 1000000000), long(ns % 1000000000)};
-  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR) {
-  }
-}
-
 // The real clock's time and sleep, and nothing more.
 class Clock {
  public:
@@ -58,16 +51,7 @@ class Clock {
     const steady_clock::time_point due = start_ + deadline;
     steady_clock::time_point now = steady_clock::now();
     if (now >= due) return;
-    const steady_clock::time_point asked = due - lead_.Lead();
-    if (asked > now) {
-      SleepUntilTime(asked);
-      now = steady_clock::now();
-      lead_.Note(std::chrono::duration_cast<Micros>(now - asked));
-    }
-    while (now < due) {
-      SleepUntilTime(due);
-      now = steady_clock::now();
-    }
+    plat::clock::SleepToDeadline(lead_, due, now);
   }
 
  private:

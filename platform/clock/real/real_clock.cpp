@@ -14,13 +14,6 @@ namespace {
 using std::chrono::steady_clock;
 
 // Sleeps until `t` on CLOCK_MONOTONIC, which is steady_clock's own clock here.
-void SleepUntilTime(steady_clock::time_point t) {
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
-  const timespec when{time_t(ns / 1000000000), long(ns % 1000000000)};
-  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR) {
-  }
-}
-
 class RealClock final : public Clock {
  public:
   Micros Now() const override {
@@ -44,16 +37,7 @@ class RealClock final : public Clock {
       slackSet_ = true;
     }
     blocking::AboutToBlock();
-    const steady_clock::time_point asked = due - lead_.Lead();
-    if (asked > now) {
-      SleepUntilTime(asked);
-      now = steady_clock::now();
-      lead_.Note(std::chrono::duration_cast<Micros>(now - asked));
-    }
-    while (now < due) {
-      SleepUntilTime(due);
-      now = steady_clock::now();
-    }
+    SleepToDeadline(lead_, due, now);
   }
   bool IsVirtual() const override { return false; }
 

@@ -2,8 +2,11 @@
 // wake-ups came, so that most wake-ups land just after their deadline and few before it.
 #pragma once
 
+#include <time.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 
@@ -34,5 +37,31 @@ class WakeLead {
   std::size_t count_ = 0;
   Micros lead_{0};
 };
+
+// Sleeps on the monotonic clock until `t`, an absolute deadline, through interruptions.
+inline void SleepUntilTime(std::chrono::steady_clock::time_point t) {
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+  const timespec when{time_t(ns / 1000000000), long(ns % 1000000000)};
+  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &when, nullptr) == EINTR) {
+  }
+}
+
+// Sleeps until `due` (`now` read just before): asks to be woken `lead` early, learns how
+// late that wake-up came, and sleeps again in the rare case it woke before `due`. Never
+// returns before `due` and never spins.
+inline void SleepToDeadline(WakeLead& lead, std::chrono::steady_clock::time_point due,
+                            std::chrono::steady_clock::time_point now) {
+  using std::chrono::steady_clock;
+  const steady_clock::time_point asked = due - lead.Lead();
+  if (asked > now) {
+    SleepUntilTime(asked);
+    now = steady_clock::now();
+    lead.Note(std::chrono::duration_cast<WakeLead::Micros>(now - asked));
+  }
+  while (now < due) {
+    SleepUntilTime(due);
+    now = steady_clock::now();
+  }
+}
 
 }  // namespace plat::clock
