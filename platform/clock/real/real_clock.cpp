@@ -1,7 +1,5 @@
 #include <sys/prctl.h>
-#include <time.h>
 
-#include <cerrno>
 #include <chrono>
 
 #include "platform/clock/clock.h"
@@ -13,7 +11,6 @@ namespace {
 
 using std::chrono::steady_clock;
 
-// Sleeps until `t` on CLOCK_MONOTONIC, which is steady_clock's own clock here.
 class RealClock final : public Clock {
  public:
   Micros Now() const override {

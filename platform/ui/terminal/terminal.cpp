@@ -79,12 +79,7 @@ class TerminalBackend final : public Backend {
         const UInt32 now = TickCount();
         if (lastQuitPress_ != now) {
           lastQuitPress_ = now;
-          const Rect box = WindowCloseBox(front);
-          if (box.right > box.left) {
-            *event = EventRecord{mouseDown, 0, 0, Middle(box), 0};
-            release_ = Middle(box);
-            return true;
-          }
+          if (PressCloseBox(front, event)) return true;
         }
       }
       // What was typed before the dialog was first shown, or while it could not be shown,
@@ -326,12 +321,17 @@ class TerminalBackend final : public Backend {
     return true;
   }
 
+  // The person's close: a beep when the window has none.
   bool CloseBox(WindowRef front, EventRecord* event) {
+    if (PressCloseBox(front, event)) return true;
+    ::beep();
+    return false;
+  }
+
+  // A click on the close box; false when the window has none.
+  bool PressCloseBox(WindowRef front, EventRecord* event) {
     const Rect box = WindowCloseBox(front);
-    if (box.right <= box.left) {
-      ::beep();
-      return false;
-    }
+    if (box.right <= box.left) return false;
     *event = EventRecord{mouseDown, 0, 0, Middle(box), 0};
     release_ = Middle(box);
     return true;
