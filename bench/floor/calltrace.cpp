@@ -12,7 +12,6 @@
 #include <dlfcn.h>
 #include <openssl/evp.h>
 #include <time.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,7 +26,7 @@ namespace {
 
 enum Call : std::uint8_t { kRead, kPread, kLseek, kWrite, kSleep, kSwap, kNow, kDigest, kCalls };
 constexpr const char* kNames[kCalls] = {"read", "pread", "lseek", "write", "clock_nanosleep",
-                                        "swapcontext", "now", "digest"};
+                                        "jump_fcontext", "now", "digest"};
 
 struct Record {
   std::int64_t ns;
@@ -126,12 +125,17 @@ int clock_nanosleep(clockid_t clock, int flags, const timespec* request, timespe
   return r;
 }
 
-// The return comes when another context switches back to this one.
-int swapcontext(ucontext_t* from, const ucontext_t* to) {
-  static const auto real = Next<int (*)(ucontext_t*, const ucontext_t*)>("swapcontext");
+// A hand-over between threads (Boost.Context's switch, called through the library's PLT).
+// The return comes when another thread switches back to this one.
+struct Transfer {
+  void* context;
+  void* data;
+};
+Transfer jump_fcontext(void* to, void* data) {
+  static const auto real = Next<Transfer (*)(void*, void*)>("jump_fcontext");
   Note(kSwap, 0);
-  const int r = real(from, to);
-  Note(kSwap, 1, r);
+  const Transfer r = real(to, data);
+  Note(kSwap, 1);
   return r;
 }
 

@@ -1,7 +1,9 @@
 // Cooperative threads as context switches on one OS thread. Every made thread has a stack
 // of its own (mapped, with an inaccessible guard page below it) and a saved context; a
-// hand-over saves the running context and resumes the target's (swapcontext), so it never
-// waits on the scheduler and nothing is locked. The threads made on an OS thread belong to
+// hand-over saves the running thread's registers and resumes the target's (Boost.Context's
+// fiber switch), so it never waits on the scheduler, makes no system call and locks
+// nothing. (ucontext's swapcontext would save and restore the signal mask too: a system
+// call on every hand-over, two in each chunk of a transfer.) The threads made on an OS thread belong to
 // it: each OS thread has its own scheduler, and the one that made a thread runs it.
 //
 // Disposing of a thread that is parked in a yield resumes it with its `disposing` flag
@@ -17,14 +19,15 @@
 #include "platform/threads.h"
 
 #include <sys/mman.h>
-#include <ucontext.h>
 #include <unistd.h>
+
+#include <boost/context/fiber.hpp>
 
 #include <atomic>
 #include <cstddef>
-#include <cstdlib>
 #include <map>
 #include <memory>
+#include <utility>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -59,6 +62,8 @@ constexpr std::size_t kDefaultStack = 4u << 20;
 #else
 constexpr std::size_t kDefaultStack = 1u << 20;
 #endif
+
+namespace ctx = boost::context;
 
 struct Unwind {};
 
@@ -103,6 +108,19 @@ class Stack {
   std::size_t size_;
 };
 
+// Hands a mapped Stack to a fiber. The Fiber owns the mapping and unmaps it when it is
+// disposed of, after the fiber has ended, so the fiber's own release does nothing.
+struct OnStack {
+  Stack* stack;
+  ctx::stack_context allocate() {
+    ctx::stack_context made;
+    made.size = stack->size();
+    made.sp = static_cast<char*>(stack->bottom()) + stack->size();
+    return made;
+  }
+  void deallocate(ctx::stack_context&) noexcept {}
+};
+
 struct Fiber {
   ThreadID id = kNoThreadID;
   ThreadEntryTPP entry = nullptr;
@@ -114,7 +132,9 @@ struct Fiber {
   bool ended = false;
   bool disposing = false;
   std::unique_ptr<Stack> stack;  // null for the application thread, which has the OS's
-  ucontext_t context{};
+  // The thread's parked registers: set while another thread runs, empty while this one
+  // runs and once it has ended.
+  ctx::fiber context;
 #if FLUSHUTIL_ASAN
   void* fakeStack = nullptr;
   const void* stackBottom = nullptr;  // the application's is learnt at its first switch
@@ -162,14 +182,8 @@ class Scheduler {
     auto fiber = std::make_unique<Fiber>();
     const std::size_t wanted = stackSize > 0 ? std::size_t(stackSize) : 0;
     fiber->stack = Stack::Map(wanted > kDefaultStack ? wanted : kDefaultStack);
-    if (!fiber->stack || ::getcontext(&fiber->context) != 0) return memFullErr;
-    fiber->context.uc_stack.ss_sp = fiber->stack->bottom();
-    fiber->context.uc_stack.ss_size = fiber->stack->size();
-    fiber->context.uc_link = nullptr;  // the trampoline never returns
-    ::makecontext(&fiber->context, &Scheduler::Trampoline, 0);
-    // Switches never read the stack fields again; left set, ASan's swapcontext
-    // interceptor would clear the shadow of the whole stack on every switch into it.
-    fiber->context.uc_stack = stack_t{};
+    if (!fiber->stack) return memFullErr;
+    fiber->context = ctx::fiber(std::allocator_arg, OnStack{fiber->stack.get()}, &Scheduler::Trampoline);
 #if FLUSHUTIL_ASAN
     fiber->stackBottom = fiber->stack->bottom();
     fiber->stackSize = fiber->stack->size();
@@ -210,7 +224,8 @@ class Scheduler {
     auto it = fibers_.find(id);
     if (it == fibers_.end()) return threadNotFoundErr;
     Fiber* f = it->second.get();
-    if (f->started && !f->ended) {
+    if (!f->ended) {
+      // A thread not yet started runs only its trampoline, which sees the flag and ends.
       f->disposing = true;
       f->returnTo = me->id;
       SwitchTo(f);  // comes back once the thread has unwound and ended
@@ -239,15 +254,19 @@ class Scheduler {
     return back && !back->ended ? back : &app_;
   }
 
-  // Saves the running context and resumes `to`. Returns when some thread switches back;
+  // Parks the running thread and resumes `to`. Returns when some thread switches back;
   // a thread resumed to be disposed of leaves by throwing Unwind.
   void SwitchTo(Fiber* to) {
     Fiber* from = current_;
     Leave(from, to);
-    ::swapcontext(&from->context, &to->context);
+    Park(std::move(to->context).resume());
     Arrive(from);
     if (from->disposing) throw Unwind{};
   }
+
+  // A switch hands the thread that arrives the registers of the one that left (nothing
+  // when that one has ended): they are kept with it until something resumes it.
+  void Park(ctx::fiber&& left) { previous_->context = std::move(left); }
 
   // The sanitizers' half of a switch, before it. A thread that has ended leaves for good:
   // ASan may drop its fake stack.
@@ -279,9 +298,11 @@ class Scheduler {
   }
 
   // The first code on a made thread's stack: runs the entry unless the thread is being
-  // disposed of before its first turn, then ends the thread.
-  static void Trampoline() noexcept {
+  // disposed of before its first turn, then ends the thread by resuming the thread it
+  // returns to.
+  static ctx::fiber Trampoline(ctx::fiber&& caller) {
     Scheduler& s = Local();
+    s.Park(std::move(caller));
     s.Arrive(nullptr);
     Fiber* me = s.current_;
     me->started = true;
@@ -296,8 +317,7 @@ class Scheduler {
     me->ended = true;
     Fiber* next = s.ReturnTarget(*me);
     s.Leave(me, next);
-    ::setcontext(&next->context);
-    std::abort();  // setcontext returns only on failure
+    return std::move(next->context);
   }
 
   Fiber app_;
