@@ -1,6 +1,12 @@
 #include "platform/transcript.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -58,13 +64,42 @@ State& state() {
 
 }  // namespace
 
-bool Open(const std::string& path) {
+Result<void> Open(const std::string& path) {
   Flush();  // what was kept for the file open until now
   // The lines are on file whenever the program waits.
   static const bool subscribed = (blocking::Subscribe(Flush), true);
   (void)subscribed;
-  state().file.reset(std::fopen(path.c_str(), "w"));
-  return state().file != nullptr;
+  state().file.reset();
+  // O_NOFOLLOW: a symbolic link is refused, not followed to the file it names. O_NONBLOCK:
+  // opening a FIFO does not wait for a reader; the file is checked before it is emptied.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                        0600);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ELOOP) return Failure{"it is a symbolic link"};
+    if (error == EISDIR) return Failure{"it is a folder"};
+    if (error == ENXIO) return Failure{"it is not a regular file"};  // a FIFO without a reader
+    return Failure{std::strerror(error)};
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return Failure{S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file"};
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::ftruncate(fd, 0) != 0 || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return Failure{std::strerror(error)};
+  }
+  std::FILE* file = ::fdopen(fd, "w");
+  if (!file) {
+    const int error = errno;
+    ::close(fd);
+    return Failure{std::strerror(error)};
+  }
+  state().file.reset(file);
+  return {};
 }
 
 bool IsOpen() { return state().file != nullptr; }

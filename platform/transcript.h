@@ -9,11 +9,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/result.h"
+
 namespace plat::transcript {
 
-// Opens the transcript file; false when it cannot be created. From the first Open on,
-// Flush runs whenever the program is about to block (blocking.h).
-bool Open(const std::string& path);
+// Opens the transcript file. It is created with mode 0600 (it can hold serial numbers;
+// the umask can only narrow it); an existing regular file is emptied and written again.
+// A failure says why, without the path: a symbolic link is not followed, and a path that
+// exists but is not a regular file (a folder, a FIFO, a device) is refused without
+// waiting for a reader. From the first Open on, Flush runs whenever the program is about
+// to block (blocking.h).
+Result<void> Open(const std::string& path);
 bool IsOpen();
 // Writes one event: `fields` gets "tick" (the current TickCount) and "event" added in front.
 // The line is kept in the transcript's buffer until the next Flush.

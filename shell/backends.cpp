@@ -53,7 +53,8 @@ Result<void> StartRealClock(Setup&) {
 
 Result<void> OpenTranscript(Setup& setup) {
   const std::string& path = *setup.options().transcript;
-  if (!transcript::Open(path)) return Failure{"cannot create the transcript file " + path};
+  if (auto opened = transcript::Open(path); !opened)
+    return Failure{"cannot create the transcript file " + path + ": " + opened.error()};
   return {};
 }
 
@@ -135,7 +136,7 @@ Result<void> StartHeadless(Setup& setup) {
   // With --json, stdout carries the one JSON object at the end; the lines go to stderr.
   if (o.json) config.print = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
   if (setup.options().script) {
-    auto script = ui::headless::LoadScript(*setup.options().script);
+    auto script = ui::headless::LoadScript(*setup.options().script, setup.options().simulate);
     if (!script) return Failure{script.error()};
     config.script = std::move(*script);
   }

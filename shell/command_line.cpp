@@ -164,6 +164,7 @@ std::string UsageText() {
       "                         to FILE as JSON lines\n"
       "  --list                 list the matching printers\n"
       "  --serial SERIAL        only the printer with this USB serial number is seen\n"
+      "                         (as --list shows it)\n"
       "  --device BUS:ADDR      only the device at this place on the bus (as --list\n"
       "                         prints it, e.g. 001:005) is seen\n"
       "  --firmware FILE        FILE (a name ending in .dat) is the firmware file\n"

@@ -17,6 +17,7 @@
 #include "shell/firmware_info.h"
 #include "shell/list.h"
 #include "platform/run_end.h"
+#include "platform/text/outside_text.h"
 #include "platform/usb/filter.h"
 #include "unattended/end_state.h"
 
@@ -86,7 +87,7 @@ int main(int argc, char* argv[]) {
     if (status == 1) {
       std::fprintf(stderr, "flushutil: %s\n", alert.text.c_str());
       if (const std::string cause = plat::run_end::LastCause(); !cause.empty())
-        std::fprintf(stderr, "flushutil: cause: %s\n", cause.c_str());
+        std::fprintf(stderr, "flushutil: cause: %s\n", plat::text::EscapeOutsideText(cause).c_str());
     }
     if (plat::run_end::Interrupted())
       std::fprintf(stderr, "flushutil: stopped by a signal; %s\n",
@@ -97,8 +98,9 @@ int main(int argc, char* argv[]) {
                    "flushutil: next step: run flushutil again to finish the update (a printer "
                    "left in update mode is updated without the mode shift)\n");
     if (!options.json || options.list || options.info) return;
+    // The printer's and the file's texts are outside text, shown by the one rule.
     auto orNull = [](const std::optional<std::string>& s) -> nlohmann::json {
-      return s ? nlohmann::json(*s) : nlohmann::json(nullptr);
+      return s ? nlohmann::json(plat::text::EscapeOutsideText(*s)) : nlohmann::json(nullptr);
     };
     std::optional<std::string> serial = end.serial;
     if (!serial && end.model && host && host->Last().any) serial = host->Last().label;

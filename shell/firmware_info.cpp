@@ -13,6 +13,7 @@
 #include "platform/run_end.h"
 #include "platform/sha256.h"
 #include "platform/text.h"
+#include "platform/text/outside_text.h"
 #include "romfile/romfile.h"
 
 namespace plat::boot {
@@ -84,12 +85,18 @@ int WriteFirmwareInfo(const FirmwareInfo& info, bool json, std::FILE* out, std::
   if (info.code != 0) {
     std::fprintf(err, "flushutil: %s\n", AlertTextOf(info.code).c_str());
     if (const std::string cause = run_end::LastCause(); !cause.empty())
-      std::fprintf(err, "flushutil: cause: %s\n", cause.c_str());
+      std::fprintf(err, "flushutil: cause: %s\n", text::EscapeOutsideText(cause).c_str());
     return 1;
   }
+  // The file's name and texts are outside text: shown by the one rule, in JSON too.
+  using text::EscapeOutsideText;
+  std::vector<std::string> shownModels;
+  for (const auto& m : info.models) shownModels.push_back(EscapeOutsideText(m));
   if (json) {
-    const nlohmann::json doc = {{"file", info.file},           {"models", info.models},
-                                {"version", info.version},     {"productId", info.productId},
+    const nlohmann::json doc = {{"file", EscapeOutsideText(info.file)},
+                                {"models", shownModels},
+                                {"version", EscapeOutsideText(info.version)},
+                                {"productId", info.productId},
                                 {"pdFlag", info.pdFlag},       {"flushTime", info.flushTime},
                                 {"dataSize", info.dataSize},   {"sha256", info.sha256},
                                 {"fileSha256", info.fileSha256}};
@@ -97,11 +104,12 @@ int WriteFirmwareInfo(const FirmwareInfo& info, bool json, std::FILE* out, std::
     return 0;
   }
   std::string models;
-  for (const auto& m : info.models) models += (models.empty() ? "" : ", ") + m;
+  for (const auto& m : shownModels) models += (models.empty() ? "" : ", ") + m;
   std::fprintf(out,
                "file:       %s\nmodels:     %s\nversion:    %s\nproduct ID: 0x%04x\nPD flag:    %u\n"
                "flush time: %u s\ndata size:  %u bytes\nSHA-256:    %s\n",
-               info.file.c_str(), models.c_str(), info.version.c_str(), unsigned(info.productId),
+               EscapeOutsideText(info.file).c_str(), models.c_str(),
+               EscapeOutsideText(info.version).c_str(), unsigned(info.productId),
                info.pdFlag, unsigned(info.flushTime), unsigned(info.dataSize), info.sha256.c_str());
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "shell/firmware_info.h"
 #include "platform/iokit.h"
 #include "platform/text.h"
+#include "platform/text/outside_text.h"
 #include "platform/usb/filter.h"
 #include "platform/usb/vendor.h"
 #include "usb/device_id.h"
@@ -44,12 +45,6 @@ void ReadDeviceId(Host& host, Handle handle, const DeviceInfo& info, Str255 id) 
     DeviceIDToPStr(reply.data(), id);
     return;
   }
-}
-
-std::string Printable(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) out.push_back(c >= 0x20 && c < 0x7F && c != '"' ? char(c) : '?');
-  return out;
 }
 
 }  // namespace
@@ -96,11 +91,17 @@ std::string DeviceName(const ListedPrinter& p) {
 int WritePrinterList(const std::vector<ListedPrinter>& printers, const ListedFirmware* firmware,
                      bool json, std::FILE* out) {
   if (json) {
+    using text::EscapeOutsideText;
     nlohmann::json list = nlohmann::json::array();
     for (const ListedPrinter& p : printers) {
-      nlohmann::json entry = {{"device", DeviceName(p)}, {"bus", p.bus},       {"address", p.address},
-                              {"product", p.product},    {"serial", p.serial}, {"model", p.model},
-                              {"version", p.version},    {"status", p.status},
+      nlohmann::json entry = {{"device", DeviceName(p)},
+                              {"bus", p.bus},
+                              {"address", p.address},
+                              {"product", p.product},
+                              {"serial", EscapeOutsideText(p.serial)},
+                              {"model", EscapeOutsideText(p.model)},
+                              {"version", EscapeOutsideText(p.version)},
+                              {"status", EscapeOutsideText(p.status)},
                               {"matches", firmware && p.product == firmware->productId},
                               {"versionDiffers", firmware && p.version != firmware->version}};
       if (!p.problem.empty()) entry["problem"] = p.problem;
@@ -108,7 +109,9 @@ int WritePrinterList(const std::vector<ListedPrinter>& printers, const ListedFir
     }
     nlohmann::json fw = nullptr;
     if (firmware)
-      fw = {{"file", firmware->file}, {"version", firmware->version}, {"productId", firmware->productId}};
+      fw = {{"file", text::EscapeOutsideText(firmware->file)},
+            {"version", text::EscapeOutsideText(firmware->version)},
+            {"productId", firmware->productId}};
     const nlohmann::json doc = {{"firmware", fw}, {"printers", list}};
     std::fprintf(out, "%s\n", plat::boot::DumpJson(doc).c_str());
     return 0;
@@ -117,11 +120,12 @@ int WritePrinterList(const std::vector<ListedPrinter>& printers, const ListedFir
   if (printers.empty()) std::fprintf(out, "No printer of vendor 0x%04x found.\n", vendor);
   for (const ListedPrinter& p : printers) {
     std::fprintf(out, "Found printer: [%04x:%04x] bus=%03u address=%03u serial=\"%s\"", vendor,
-                 unsigned(p.product), unsigned(p.bus), unsigned(p.address), Printable(p.serial).c_str());
+                 unsigned(p.product), unsigned(p.bus), unsigned(p.address), text::EscapeOutsideText(p.serial).c_str());
     if (p.problem.empty() || p.problem == "no device ID" ||
         p.problem == "device ID not usable for an update")
-      std::fprintf(out, " model=\"%s\" version=\"%s\" status=\"%s\"", Printable(p.model).c_str(),
-                   Printable(p.version).c_str(), Printable(p.status).c_str());
+      std::fprintf(out, " model=\"%s\" version=\"%s\" status=\"%s\"",
+                   text::EscapeOutsideText(p.model).c_str(), text::EscapeOutsideText(p.version).c_str(),
+                   text::EscapeOutsideText(p.status).c_str());
     if (!p.problem.empty()) std::fprintf(out, " (%s)", p.problem.c_str());
     if (firmware && p.product == firmware->productId)
       std::fprintf(out, " [matches the firmware file%s]",

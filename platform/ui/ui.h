@@ -33,7 +33,9 @@ enum class ItemKind {
   kCheckBox,     // titled box with a value 0, 1 or 2 (mixed)
   kRadioButton,  // titled button with a value 0 or 1
   kStaticText,   // text (CR separates lines)
-  kEditText,     // one-line text field
+  kEditText,     // one-line text field: its text comes from outside the program (a
+                 // printer's model or version, the firmware file's version), and every
+                 // backend shows it by the one rule of platform/text/outside_text.h
   kProgressBar,  // a bar showing its value within its minimum and maximum
   kPopup,        // titled menu; its value is the chosen menu item
   kUser,         // drawn by the program; the backend draws nothing

@@ -7,6 +7,7 @@
 
 #include "platform/iokit.h"
 #include "platform/run_end.h"
+#include "platform/text/outside_text.h"
 
 namespace plat::usb {
 namespace {
@@ -71,8 +72,11 @@ class Filtered final : public FilteredHost {
     if (filter_.device && (d.bus != filter_.device->bus || d.address != filter_.device->address))
       return false;
     if (filter_.serial) {
+      // The option holds the serial number as it is shown (--list): compared as bytes, so
+      // that "\xE9" and "\xe9" name the same printer.
+      const auto wanted = text::UnescapeOutsideText(*filter_.serial);
       const auto serial = SerialOf(d);
-      if (!serial || *serial != *filter_.serial) return false;
+      if (!wanted || !serial || *serial != *wanted) return false;
     }
     return true;
   }
@@ -125,10 +129,21 @@ std::string ReadSerialNumber(Host& host, Handle handle, UInt8 index) {
   if (host.Control(handle, setup, d.data(), &got, kTimeoutMs) != kIOReturnSuccess || got < 2) return {};
   const std::size_t length = std::min<std::size_t>(std::min<std::size_t>(d[0], got), d.size());
   std::string out;
-  // UTF-16 code units, least significant byte first; only ASCII is kept as it is.
+  // UTF-16 code units, least significant byte first: a unit below 0x100 is that byte (as
+  // the program's texts are Latin-1), a larger one its UTF-8 bytes. Nothing is dropped, so
+  // that printers whose serial numbers differ are told apart; the bytes are outside text.
   for (std::size_t i = 2; i + 1 < length; i += 2) {
     const unsigned unit = d[i] | (unsigned(d[i + 1]) << 8);
-    out.push_back(unit >= 0x20 && unit < 0x7F ? char(unit) : '?');
+    if (unit < 0x100) {
+      out.push_back(char(unit));
+    } else if (unit < 0x800) {
+      out.push_back(char(0xC0 | (unit >> 6)));
+      out.push_back(char(0x80 | (unit & 0x3F)));
+    } else {
+      out.push_back(char(0xE0 | (unit >> 12)));
+      out.push_back(char(0x80 | ((unit >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (unit & 0x3F)));
+    }
   }
   return out;
 }

@@ -13,7 +13,8 @@
 namespace plat::usb {
 
 struct Filter {
-  std::optional<std::string> serial;      // the USB serial number must equal this
+  // The USB serial number must equal this, given as it is shown (see outside_text.h).
+  std::optional<std::string> serial;
   std::optional<DeviceAddress> device;    // the device must sit here on the bus
 };
 
@@ -37,8 +38,9 @@ std::unique_ptr<FilteredHost> MakeFilteredHost(std::unique_ptr<Host> inner, Filt
 // A USB failure as a person reads it: "the device left the bus (kIOReturnNoDevice)".
 std::string DescribeFailure(IOReturn status);
 
-// Reads a device's serial-number string descriptor (US English) over an open handle;
-// characters outside printable ASCII read as '?'. Empty when there is none.
+// Reads a device's serial-number string descriptor (US English) over an open handle: each
+// UTF-16 unit below 0x100 as that byte, a larger one as its UTF-8 bytes. Empty when there
+// is none. The result is outside text (platform/text/outside_text.h) wherever it is shown.
 std::string ReadSerialNumber(Host& host, Handle handle, UInt8 index);
 
 }  // namespace plat::usb

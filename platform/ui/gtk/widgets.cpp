@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/text.h"
+#include "platform/text/outside_text.h"
 
 namespace plat::ui::gtk {
 namespace {
@@ -250,7 +251,9 @@ void DialogWindow::SyncItem(int n, Slot& slot) {
     }
   }
   if (textual && (fresh || s.text != slot.shown.text)) {
-    gtk_label_set_text(GTK_LABEL(slot.inner), Utf8(s.text).c_str());
+    // A field's text is outside text, shown by the one rule; a static text is the program's.
+    const std::string shown = s.kind == ItemKind::kEditText ? text::EscapeOutsideText(s.text) : s.text;
+    gtk_label_set_text(GTK_LABEL(slot.inner), Utf8(shown).c_str());
   }
   if (s.kind == ItemKind::kProgressBar && (fresh || s.value != slot.shown.value)) {
     gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(slot.inner), Fraction(s));

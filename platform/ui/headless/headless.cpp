@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/signals.h"
+#include "platform/text/outside_text.h"
 
 namespace plat::ui::headless {
 namespace {
@@ -57,7 +58,7 @@ class Headless final : public Backend {
     }
   }
 
-  void ItemChanged(WindowRef, int item, const ItemChange& change) override {
+  void ItemChanged(WindowRef window, int item, const ItemChange& change) override {
     if (change.visible && !*change.visible) {
       lastText_.erase(item);
       lastValue_.erase(item);
@@ -76,7 +77,11 @@ class Headless final : public Backend {
         auto [last, fresh] = lastText_.try_emplace(item, *change.text);
         if (!fresh && last->second == *change.text) continue;
         last->second = *change.text;
-        print_(std::string(p.label) + ": " + Readable(*change.text, "  "));
+        // A field holds outside text, shown by the one rule on one line; the program's own
+        // texts keep their line breaks.
+        const bool field = Item(window, item).kind == ItemKind::kEditText;
+        print_(std::string(p.label) + ": " +
+               (field ? text::EscapeOutsideText(*change.text) : Readable(*change.text, "  ")));
       }
     }
   }

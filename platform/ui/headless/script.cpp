@@ -127,13 +127,18 @@ Result<Script> ParseScript(std::string_view text) {
   return script;
 }
 
-Result<Script> LoadScript(const std::string& path) {
+Result<Script> LoadScript(const std::string& path, bool simulated) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return Failure{"script " + path + ": cannot be read"};
   std::ostringstream text;
   text << in.rdbuf();
   auto script = ParseScript(text.str());
   if (!script) return Failure{"script " + path + ": " + script.error()};
+  for (const Action& a : script->actions) {
+    if (a.kind == ActionKind::kRename && !simulated)
+      return Failure{"script " + path + ": line " + std::to_string(a.line) +
+                     ": rename works only with --simulate"};
+  }
   return script;
 }
 

@@ -44,7 +44,9 @@ struct Script {
 
 // Parses a script. A failure says "line N: what is wrong".
 Result<Script> ParseScript(std::string_view text);
-// Reads and parses the script file; a failure names the file.
-Result<Script> LoadScript(const std::string& path);
+// Reads and parses the script file; a failure names the file. `rename` renames real files
+// and exists for tests of a firmware file that changes while open: a script holding one is
+// refused unless the printers are simulated (`simulated`).
+Result<Script> LoadScript(const std::string& path, bool simulated);
 
 }  // namespace plat::ui::headless

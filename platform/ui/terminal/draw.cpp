@@ -6,6 +6,8 @@
 #define NCURSES_NOMACROS
 #include <curses.h>
 
+#include "platform/text/outside_text.h"
+
 namespace plat::ui::terminal {
 namespace {
 
@@ -91,7 +93,8 @@ void DrawItem(const Screen& screen, const ItemState& item, const Cells& cells, i
       break;
     }
     case ItemKind::kEditText: {
-      const auto lines = WrapText(item.text, width, 1);
+      // Outside text, escaped by the one rule (its CR and LF included) before it is cut.
+      const auto lines = WrapText(text::EscapeOutsideText(item.text), width, 1);
       std::string shown = lines.empty() ? std::string() : lines.front();
       shown.resize(std::size_t(std::max(0, width)), ' ');
       Put(top, left, shown, dim | int(A_UNDERLINE), left, right);

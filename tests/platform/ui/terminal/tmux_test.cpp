@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include <fstream>
@@ -180,6 +181,26 @@ TEST_F(TerminalRun, WholeUpdateFromReadyToFinished) {
   EXPECT_EQ(Button(finished, Dlg(kBack)), Shown::kInactive);
   session_->Keys({"Enter"});
   ExpectEnded(0);
+}
+
+TEST_F(TerminalRun, APrintersTextsAreShownEscapedInTheFields) {
+  // The device ID's bytes: the model holds an escape sequence, CR LF, a backslash and a
+  // Latin-1 byte, the version an ESC.
+  const std::string id = "MFG:Sim;CMD:QWZ;MDL:E\x1b[7mX\r\nY\\Z\xe9;CLS:PRINTER;DES:d;VER:0\x1b;STA:10;";
+  std::string hex;
+  char pair[4];
+  for (const unsigned char b : std::string{char(0), char(id.size() + 2)} + id) {
+    std::snprintf(pair, sizeof pair, "%02x", unsigned(b));
+    hex += pair;
+  }
+  Start(R"({"printers":[{"deviceIdHex":")" + hex + R"("}]})");
+  ExpectReady();
+  Press(Dlg(kStart));
+  const std::string running = Expect(
+      [](const std::string& s) { return Button(s, Dlg(kUpdate)) == Shown::kActive; },
+      "the confirmation asked in the RUNNING layout");
+  EXPECT_NE(running.find("E\\x1b[7mX\\r\\nY\\\\Z\\xe9"), std::string::npos) << running;
+  EXPECT_NE(running.find("0\\x1b "), std::string::npos) << running;
 }
 
 TEST_F(TerminalRun, QuitConfirmationIsAnsweredCancelThenOk) {
