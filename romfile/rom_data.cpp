@@ -2,9 +2,11 @@
 // header is read in one block and its fields are taken into the record.
 #include <bit>
 #include <cstring>
+#include <string>
 
 #include "core/result_codes.h"
 #include "platform/memory.h"
+#include "platform/run_end.h"
 #include "romfile/romfile.h"
 #include "toolbox/endian.h"
 #include "toolbox/kstr.h"
@@ -50,11 +52,23 @@ bool ReadWord(SInt16 refNum, SInt32 offset, UInt32* word) {
 // than this lies beyond what they can address, so such a file is refused.
 constexpr UInt32 kMaxNameCount = (32767 - 8) / 8;
 
-UInt32 Fail(SInt16 refNum, Ptr block) {
+// Refuses the file: notes which check failed, in a person's words, as the cause the
+// platform shows after the alert; frees what was taken.
+UInt32 Fail(const UT_REC* rec, SInt16 refNum, Ptr block, const std::string& why) {
+  plat::run_end::NoteCause(KStr::kPToString(rec->romFileSpec.name) + ": " + why);
   if (block) DisposePtr(block);
   CloseRomFile(refNum);
   return kErrRomFileData;
 }
+
+std::string Hex(UInt32 word) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out = "0x";
+  for (int shift = 28; shift >= 0; shift -= 4) out.push_back(kDigits[(word >> shift) & 0xF]);
+  return out;
+}
+
+std::string Bytes(UInt64 n) { return std::to_string(n) + " bytes"; }
 
 }  // namespace
 
@@ -109,28 +123,40 @@ UInt32 GetRomData(UT_REC* rec) {
 
   // A failed read leaves the word 0, which is not the magic number.
   UInt32 magic = 0;
-  ReadWord(refNum, 0, &magic);
-  if (magic != kRomMagicNumber) return Fail(refNum, nullptr);
+  if (!ReadWord(refNum, 0, &magic))
+    return Fail(rec, refNum, nullptr, "its first bytes cannot be read");
+  if (magic != kRomMagicNumber)
+    return Fail(rec, refNum, nullptr,
+                "not a firmware file: its magic number is " + Hex(magic) + ", not " + Hex(kRomMagicNumber));
   UInt32 infoSize = 0;
   UInt32 dataSize = 0;
   if (!ReadWord(refNum, 4, &infoSize) || !ReadWord(refNum, 8, &dataSize)) {
-    return Fail(refNum, nullptr);
+    return Fail(rec, refNum, nullptr, "its header's sizes cannot be read");
   }
-  if (rec->romFileSize != infoSize + dataSize) return Fail(refNum, nullptr);
+  if (rec->romFileSize != infoSize + dataSize) {
+    const UInt64 expected = UInt64(infoSize) + dataSize;
+    return Fail(rec, refNum, nullptr,
+                std::string(expected > rec->romFileSize ? "cut short: " : "") + "its header gives " +
+                    Bytes(infoSize) + " of header and " + Bytes(dataSize) + " of data, " +
+                    Bytes(expected) + " in all, but the file has " + Bytes(rec->romFileSize));
+  }
   // The header must be 36 + 32 x N bytes with N at least 1 and lie inside the file (the
   // sum above is taken modulo 2^32): checked before anything is allocated or read.
   if (infoSize > rec->romFileSize || infoSize < kRomFixedHeaderSize + kRomNameFieldSize ||
       (infoSize - kRomFixedHeaderSize) % kRomNameFieldSize != 0) {
-    return Fail(refNum, nullptr);
+    return Fail(rec, refNum, nullptr,
+                "its header size of " + Bytes(infoSize) + " is not " +
+                    std::to_string(kRomFixedHeaderSize) + " bytes and " +
+                    std::to_string(kRomNameFieldSize) + " for each printer name");
   }
 
   Ptr block = NewPtrClear(Size(infoSize));
-  if (!block) return Fail(refNum, nullptr);
+  if (!block) return Fail(rec, refNum, nullptr, "no memory for its header of " + Bytes(infoSize));
   SInt32 position = 0;
   SInt32 count = SInt32(infoSize);
   kFile_Seek(refNum, 0, 1, &position);
   if (ReadRomFile(refNum, &count, block) != 0 || UInt32(count) != infoSize) {
-    return Fail(refNum, block);
+    return Fail(rec, refNum, block, "cut short: its header of " + Bytes(infoSize) + " cannot be read whole");
   }
   const auto* words = reinterpret_cast<const UInt32*>(block);
 
@@ -140,7 +166,9 @@ UInt32 GetRomData(UT_REC* rec) {
   GetPrinterNameCnt(words, &nameCount, 3);
   if (nameCount == 0 || nameCount > kMaxNameCount ||
       UInt64(kRomFixedHeaderSize) + UInt64(kRomNameFieldSize) * nameCount != infoSize) {
-    return Fail(refNum, block);
+    return Fail(rec, refNum, block,
+                "its header names " + std::to_string(nameCount) +
+                    " printers, which does not agree with its header size of " + Bytes(infoSize));
   }
 
   GetMagicNumber(words, &magic, 0);

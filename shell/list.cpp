@@ -1,6 +1,7 @@
 #include "shell/list.h"
 
 #include <array>
+#include <string_view>
 
 #include "shell/firmware_info.h"
 #include "platform/iokit.h"
@@ -93,6 +94,9 @@ std::string DeviceName(const ListedPrinter& p) {
   return name;
 }
 
+// The status a printer answers while it waits in its update mode, for the rest of an update.
+constexpr std::string_view kUpdateModeStatus = "80";
+
 int WritePrinterList(const std::vector<ListedPrinter>& printers, const ListedFirmware* firmware,
                      bool json, std::FILE* out) {
   if (json) {
@@ -102,7 +106,8 @@ int WritePrinterList(const std::vector<ListedPrinter>& printers, const ListedFir
                               {"product", p.product},    {"serial", p.serial}, {"model", p.model},
                               {"version", p.version},    {"status", p.status},
                               {"matches", firmware && p.product == firmware->productId},
-                              {"versionDiffers", firmware && p.version != firmware->version}};
+                              {"versionDiffers", firmware && p.version != firmware->version},
+                              {"inUpdateMode", p.status == kUpdateModeStatus}};
       if (!p.problem.empty()) entry["problem"] = p.problem;
       list.push_back(std::move(entry));
     }
@@ -123,6 +128,7 @@ int WritePrinterList(const std::vector<ListedPrinter>& printers, const ListedFir
       std::fprintf(out, " model=\"%s\" version=\"%s\" status=\"%s\"", Printable(p.model).c_str(),
                    Printable(p.version).c_str(), Printable(p.status).c_str());
     if (!p.problem.empty()) std::fprintf(out, " (%s)", p.problem.c_str());
+    if (p.status == kUpdateModeStatus) std::fputs(" [in update mode: run flushutil to finish]", out);
     if (firmware && p.product == firmware->productId)
       std::fprintf(out, " [matches the firmware file%s]",
                    p.version.empty()                ? ""

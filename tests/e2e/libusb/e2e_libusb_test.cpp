@@ -210,7 +210,7 @@ TEST_F(EmulatedUpdate, ListsThePrintersOfTheFamilyAndTouchesNone) {
   const std::vector<std::string> expected = {
       R"(Found printer: [7b2d:0107] bus=001 address=002 serial="AB12" model="Model A1" version="1.20" status="10" [matches the firmware file; version differs])",
       R"(Found printer: [7b2d:0107] bus=001 address=003 serial="" (in use by another program) [matches the firmware file])",
-      R"(Found printer: [7b2d:0999] bus=001 address=004 serial="EF56" model="Model A1" version="1.20" status="80")"};
+      R"(Found printer: [7b2d:0999] bus=001 address=004 serial="EF56" model="Model A1" version="1.20" status="80" [in update mode: run flushutil to finish])"};
   EXPECT_EQ(lines, expected);
   for (std::size_t i = 0; i < 3; ++i) {
     const auto state = bus_->State(i);
