@@ -19,7 +19,7 @@ TEST(UnusableInput, ExitsWithTwoNamingTheProblem) {
     const char* named;  // what the message on stderr names
   } cases[] = {
       {"an unknown write fault", "bad_write_fault_kind.json", "", "printers[0].writeFault.kind"},
-      {"a missing scenario", "no_such_scenario.json", "", "no_such_scenario.json"},
+      {"a missing scenario", "no_such_scenario.json", "", "no_such_scenario.json: No such file or directory (ENOENT)"},
       {"a script line that is not an action", "healthy.json", "click 3\npress 2\n", "line 2"},
       {"a rename with one path", "healthy.json", "rename update.dat\n", "line 1"},
   };
