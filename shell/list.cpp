@@ -128,12 +128,12 @@ int WritePrinterList(const std::vector<ListedPrinter>& printers, const ListedFir
       std::fprintf(out, " model=\"%s\" version=\"%s\" status=\"%s\"", Printable(p.model).c_str(),
                    Printable(p.version).c_str(), Printable(p.status).c_str());
     if (!p.problem.empty()) std::fprintf(out, " (%s)", p.problem.c_str());
-    if (p.status == kUpdateModeStatus) std::fputs(" [in update mode: run flushutil to finish]", out);
     if (firmware && p.product == firmware->productId)
       std::fprintf(out, " [matches the firmware file%s]",
                    p.version.empty()                ? ""
                    : p.version == firmware->version ? "; same version"
                                                     : "; version differs");
+    if (p.status == kUpdateModeStatus) std::fputs(" [in update mode: run flushutil to finish]", out);
     std::fputc('\n', out);
   }
   return 0;

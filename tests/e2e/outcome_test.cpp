@@ -156,6 +156,17 @@ TEST(UpdateMode, WinsOverTheVersions) {
     const json doc = JsonOut(o);
     EXPECT_EQ(doc["foundInUpdateMode"], c.found);
     EXPECT_EQ(o.Printer(0)["received"].get<std::size_t>() > 0, c.exit == 0);
+    // --list says so before any run, as text and as JSON.
+    const std::vector<std::string> list{"--list", "--bundle", folder.tmp / "flushutil", "--virtual-clock",
+                                        "--simulate=" + folder.tmp / "s.json"};
+    const Outcome text = RunArgs(list, "");
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out.find(" [in update mode: run flushutil to finish]\n") != std::string::npos, c.found)
+        << text.out;
+    std::vector<std::string> listJson = list;
+    listJson.push_back("--json");
+    const Outcome listed = RunArgs(listJson, "");
+    EXPECT_EQ(JsonOut(listed)["printers"][0]["inUpdateMode"], c.found) << listed.out;
   }
 }
 
@@ -307,6 +318,8 @@ TEST(StopAlert, CauseAndNextStepFitTheFailure) {
        {"flushutil --list"}},
       {"no printer", "no_printer.json", {}, "no-printer", "no printer of this family is on the bus",
        {"connect the printer by USB"}},
+      {"held by another program", "held_by_another_program.json", {}, "printer-busy",
+       "another program holds the printer", {"another program holds the printer", "print queue"}},
       {"unplugged during the transfer", "unplugged_mid_transfer.json", {}, "printer-unplugged",
        "the printer was unplugged", {"run flushutil again to finish the update", "plug the printer in again"}},
       {"status 90 during the transfer", "status_90_after_chunk_2.json", {}, "transfer-failed",
