@@ -50,6 +50,9 @@ void NoteCause(std::string cause) {
   LatestCause() = std::move(cause);
   freshCause = true;
   usbCause = false;
+  // A USB failure before it is not what this cause is about; a failure that this cause
+  // explains names its kind right after (NoteUsbFailure).
+  UsbKind().clear();
 }
 
 void NoteUsbFailure(std::string_view kind, std::string words) {

@@ -324,6 +324,9 @@ TEST(StopAlert, CauseAndNextStepFitTheFailure) {
        "the printer was unplugged", {"run flushutil again to finish the update", "plug the printer in again"}},
       {"status 90 during the transfer", "status_90_after_chunk_2.json", {}, "transfer-failed",
        "the printer reported an error (status 90) after chunk 2", {"run flushutil again to finish the update"}},
+      {"status 90 when the rewrite ends", "silent_rewrite_then_90.json", {}, "rewrite-unconfirmed",
+       "the printer reported an error (status 90) as it finished rewriting",
+       {"run flushutil again to finish the update"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
