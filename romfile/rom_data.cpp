@@ -35,12 +35,16 @@ void TextAt(const UInt32* block, SInt16 index, std::size_t width, StringPtr out)
 }
 
 // Reads one word at `offset`; false, and the word 0, when the read fails or comes short.
-bool ReadWord(SInt16 refNum, SInt32 offset, UInt32* word) {
+// `failed` (when given) is set when the read itself failed, whose cause the File Manager
+// has noted with its errno.
+bool ReadWord(SInt16 refNum, SInt32 offset, UInt32* word, bool* failed = nullptr) {
   SInt32 position = 0;
   SInt32 count = 4;
   *word = 0;
   kFile_Seek(refNum, offset, 1, &position);
-  if (ReadRomFile(refNum, &count, word) != 0 || count != 4) {
+  const UInt32 read = ReadRomFile(refNum, &count, word);
+  if (failed) *failed = read != 0;
+  if (read != 0 || count != 4) {
     *word = 0;  // a short read leaves no part of a word behind
     return false;
   }
@@ -53,9 +57,10 @@ bool ReadWord(SInt16 refNum, SInt32 offset, UInt32* word) {
 constexpr UInt32 kMaxNameCount = (32767 - 8) / 8;
 
 // Refuses the file: notes which check failed, in a person's words, as the cause the
-// platform shows after the alert; frees what was taken.
+// platform shows after the alert (none for a read that failed: the File Manager noted its
+// errno); frees what was taken.
 UInt32 Fail(const UT_REC* rec, SInt16 refNum, Ptr block, const std::string& why) {
-  plat::run_end::NoteCause(KStr::kPToString(rec->romFileSpec.name) + ": " + why);
+  if (!why.empty()) plat::run_end::NoteCause(KStr::kPToString(rec->romFileSpec.name) + ": " + why);
   if (block) DisposePtr(block);
   CloseRomFile(refNum);
   return kErrRomFileData;
@@ -123,15 +128,16 @@ UInt32 GetRomData(UT_REC* rec) {
 
   // A failed read leaves the word 0, which is not the magic number.
   UInt32 magic = 0;
-  if (!ReadWord(refNum, 0, &magic))
-    return Fail(rec, refNum, nullptr, "its first bytes cannot be read");
+  bool readFailed = false;
+  if (!ReadWord(refNum, 0, &magic, &readFailed))
+    return Fail(rec, refNum, nullptr, readFailed ? "" : "its first bytes cannot be read");
   if (magic != kRomMagicNumber)
     return Fail(rec, refNum, nullptr,
                 "not a firmware file: its magic number is " + Hex(magic) + ", not " + Hex(kRomMagicNumber));
   UInt32 infoSize = 0;
   UInt32 dataSize = 0;
-  if (!ReadWord(refNum, 4, &infoSize) || !ReadWord(refNum, 8, &dataSize)) {
-    return Fail(rec, refNum, nullptr, "its header's sizes cannot be read");
+  if (!ReadWord(refNum, 4, &infoSize, &readFailed) || !ReadWord(refNum, 8, &dataSize, &readFailed)) {
+    return Fail(rec, refNum, nullptr, readFailed ? "" : "its header's sizes cannot be read");
   }
   if (rec->romFileSize != infoSize + dataSize) {
     const UInt64 expected = UInt64(infoSize) + dataSize;
@@ -155,8 +161,9 @@ UInt32 GetRomData(UT_REC* rec) {
   SInt32 position = 0;
   SInt32 count = SInt32(infoSize);
   kFile_Seek(refNum, 0, 1, &position);
-  if (ReadRomFile(refNum, &count, block) != 0 || UInt32(count) != infoSize) {
-    return Fail(rec, refNum, block, "cut short: its header of " + Bytes(infoSize) + " cannot be read whole");
+  if (const UInt32 read = ReadRomFile(refNum, &count, block); read != 0 || UInt32(count) != infoSize) {
+    return Fail(rec, refNum, block,
+                read != 0 ? "" : "cut short: its header of " + Bytes(infoSize) + " cannot be read whole");
   }
   const auto* words = reinterpret_cast<const UInt32*>(block);
 
