@@ -71,6 +71,8 @@ struct Process {
   OSType type;
   OSType signature;
   std::string name;
+  UInt32 pid = 0;    // the operating system's process id (the real machine's id)
+  std::string user;  // the user who runs it (a name, or the uid's number)
 };
 
 // The seam of the service. Every call is made on the main thread, none blocks for long.
@@ -99,6 +101,8 @@ struct SystemDescription {
     OSType type;
     OSType creator;
     std::string name;
+    UInt32 pid = 0;  // 0: 1000 plus its id
+    std::string user = "user";
   };
   // Other processes, in list order; the program itself comes first, before them.
   std::vector<Entry> processes;
@@ -116,6 +120,12 @@ std::unique_ptr<Machine> MakeSimulatedMachine(SystemDescription system);
 Result<SystemDescription> ParseSystem(const nlohmann::json& system);
 // As above, from a whole scenario's text; a scenario without "system" gives the default.
 Result<SystemDescription> ParseSystemJson(const std::string& scenarioText);
+
+// The process that SetFrontProcess was last asked to bring forward among those that are
+// another copy of this program (type and creator the program's, not the program itself),
+// or nothing. The system brings every copy it finds to the front before it ends without a
+// word, so this names the copy that made it end.
+std::optional<Process> OtherCopyFound();
 
 // The machine in use (the real one until Use is called); Use returns the previous one.
 Machine& Current();

@@ -9,10 +9,26 @@ namespace {
 
 bool skipped = false;
 
+std::string& Reason() {
+  static std::string reason;
+  return reason;
+}
+
 std::string& LatestCause() {
   static std::string cause;
   return cause;
 }
+
+std::string& UsbKind() {
+  static std::string kind;
+  return kind;
+}
+
+// A cause noted since the last USB failure: the backend's own words for the failure the
+// filter is about to see.
+bool freshCause = false;
+// The latest cause is a USB failure's, which a later success overcomes.
+bool usbCause = false;
 
 std::function<void(WindowRef)>& Watcher() {
   static std::function<void(WindowRef)> watcher;
@@ -23,10 +39,38 @@ std::function<void(WindowRef)>& Watcher() {
 
 bool Interrupted() { return signals::QuitAsked(); }
 
-void NoteSkipped() { skipped = true; }
+void NoteSkipped(std::string reason) {
+  skipped = true;
+  Reason() = std::move(reason);
+}
 bool Skipped() { return skipped; }
+std::string SkipReason() { return Reason(); }
 
-void NoteCause(std::string cause) { LatestCause() = std::move(cause); }
+void NoteCause(std::string cause) {
+  LatestCause() = std::move(cause);
+  freshCause = true;
+  usbCause = false;
+  // A USB failure before it is not what this cause is about; a failure that this cause
+  // explains names its kind right after (NoteUsbFailure).
+  UsbKind().clear();
+}
+
+void NoteUsbFailure(std::string_view kind, std::string words) {
+  UsbKind() = std::string(kind);
+  if (!freshCause) LatestCause() = std::move(words);
+  freshCause = false;
+  usbCause = true;
+}
+
+void NoteUsbSuccess() {
+  freshCause = false;
+  if (!usbCause) return;
+  usbCause = false;
+  LatestCause().clear();
+  UsbKind().clear();
+}
+
+std::string LastUsbFailureKind() { return UsbKind(); }
 
 void NoteErrno(std::string_view what, int error) {
   const char* text = ::strerrordesc_np(error);

@@ -14,9 +14,11 @@ namespace {
 // handlers are installed.
 static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<void (*)()>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 
 int pipeFds[2] = {-1, -1};
 std::atomic<bool> quitAsked{false};
+std::atomic<int> quitSignal{0};
 std::atomic<bool> quitPending{false};
 std::atomic<bool> interruptPending{false};
 std::atomic<bool> resizePending{false};
@@ -55,6 +57,7 @@ extern "C" void OnSignal(int sig) {
         EndNow(sig);
         break;
       }
+      quitSignal.store(sig);
       quitAsked.store(true);
       quitPending.store(true);
       // The next quitting signal ends the program. Without last words to say, its default
@@ -94,6 +97,13 @@ bool Start() {
   return true;
 }
 
+void IgnoreBrokenPipe() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
 int Fd() { return pipeFds[0]; }
 
 void Drain() {
@@ -107,6 +117,7 @@ bool TakeQuit() { return quitPending.exchange(false); }
 bool TakeInterrupt() { return interruptPending.exchange(false); }
 bool TakeResize() { return resizePending.exchange(false); }
 bool QuitAsked() { return quitAsked.load(); }
+int QuitSignal() { return quitSignal.load(); }
 
 void SetInterruptIsKey(bool isKey) { interruptIsKey.store(isKey); }
 

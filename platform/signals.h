@@ -17,6 +17,11 @@ namespace plat::signals {
 // actions).
 bool Start();
 
+// A write into a pipe whose reader has gone (`flushutil ... | tee log` after Ctrl-C) fails
+// with EPIPE instead of ending the program: the quit path, the exit event and the status
+// are the same whatever stdout and stderr are. Called first thing by the program's entry.
+void IgnoreBrokenPipe();
+
 // Readable while a signal is waiting to be taken; -1 before Start.
 int Fd();
 // Empties the descriptor. A wait that watches Fd calls it before taking the flags, so
@@ -32,6 +37,9 @@ bool TakeResize();
 
 // Whether a quitting signal came during this run.
 bool QuitAsked();
+// The first quitting signal (SIGINT, SIGTERM or SIGHUP) that came during this run; 0 when
+// none did. The program's exit status after a quit it asked for is 128 plus this number.
+int QuitSignal();
 
 // While true, SIGINT is a key (TakeInterrupt) and does not quit.
 void SetInterruptIsKey(bool isKey);

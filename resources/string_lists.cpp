@@ -46,9 +46,10 @@ std::vector<StringList> StringLists() {
       "Status:",                                                     // 18 beside the status line
       "Leave the printer on until the update has finished.",        // 19 under the bars
       "The printer's firmware has been updated.",                    // 20
-      // 21: asked in READY, while identifying, and during the transfer and the rewrite.
-      "Quit now? A printer already switched to its update mode stays in it until you run "
-      "this program again.",
+      // 21: asked in READY, while identifying, and during the transfer and the rewrite: true
+      // in each, also where nothing has been sent yet.
+      "Quit now? If the printer has already been switched to its update mode, it stays in it "
+      "until you run this program again.",
   })});
   // Instruction text, READY; line 8 only for printers told apart by serial number.
   out.push_back({-1500, List({

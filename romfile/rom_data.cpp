@@ -2,9 +2,11 @@
 // header is read in one block and its fields are taken into the record.
 #include <bit>
 #include <cstring>
+#include <string>
 
 #include "core/result_codes.h"
 #include "platform/memory.h"
+#include "platform/run_end.h"
 #include "romfile/romfile.h"
 #include "toolbox/endian.h"
 #include "toolbox/kstr.h"
@@ -33,12 +35,16 @@ void TextAt(const UInt32* block, SInt16 index, std::size_t width, StringPtr out)
 }
 
 // Reads one word at `offset`; false, and the word 0, when the read fails or comes short.
-bool ReadWord(SInt16 refNum, SInt32 offset, UInt32* word) {
+// `failed` (when given) is set when the read itself failed, whose cause the File Manager
+// has noted with its errno.
+bool ReadWord(SInt16 refNum, SInt32 offset, UInt32* word, bool* failed = nullptr) {
   SInt32 position = 0;
   SInt32 count = 4;
   *word = 0;
   kFile_Seek(refNum, offset, 1, &position);
-  if (ReadRomFile(refNum, &count, word) != 0 || count != 4) {
+  const UInt32 read = ReadRomFile(refNum, &count, word);
+  if (failed) *failed = read != 0;
+  if (read != 0 || count != 4) {
     *word = 0;  // a short read leaves no part of a word behind
     return false;
   }
@@ -50,11 +56,24 @@ bool ReadWord(SInt16 refNum, SInt32 offset, UInt32* word) {
 // than this lies beyond what they can address, so such a file is refused.
 constexpr UInt32 kMaxNameCount = (32767 - 8) / 8;
 
-UInt32 Fail(SInt16 refNum, Ptr block) {
+// Refuses the file: notes which check failed, in a person's words, as the cause the
+// platform shows after the alert (none for a read that failed: the File Manager noted its
+// errno); frees what was taken.
+UInt32 Fail(const UT_REC* rec, SInt16 refNum, Ptr block, const std::string& why) {
+  if (!why.empty()) plat::run_end::NoteCause(KStr::kPToString(rec->romFileSpec.name) + ": " + why);
   if (block) DisposePtr(block);
   CloseRomFile(refNum);
   return kErrRomFileData;
 }
+
+std::string Hex(UInt32 word) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out = "0x";
+  for (int shift = 28; shift >= 0; shift -= 4) out.push_back(kDigits[(word >> shift) & 0xF]);
+  return out;
+}
+
+std::string Bytes(UInt64 n) { return std::to_string(n) + " bytes"; }
 
 }  // namespace
 
@@ -109,28 +128,42 @@ UInt32 GetRomData(UT_REC* rec) {
 
   // A failed read leaves the word 0, which is not the magic number.
   UInt32 magic = 0;
-  ReadWord(refNum, 0, &magic);
-  if (magic != kRomMagicNumber) return Fail(refNum, nullptr);
+  bool readFailed = false;
+  if (!ReadWord(refNum, 0, &magic, &readFailed))
+    return Fail(rec, refNum, nullptr, readFailed ? "" : "its first bytes cannot be read");
+  if (magic != kRomMagicNumber)
+    return Fail(rec, refNum, nullptr,
+                "not a firmware file: its magic number is " + Hex(magic) + ", not " + Hex(kRomMagicNumber));
   UInt32 infoSize = 0;
   UInt32 dataSize = 0;
-  if (!ReadWord(refNum, 4, &infoSize) || !ReadWord(refNum, 8, &dataSize)) {
-    return Fail(refNum, nullptr);
+  if (!ReadWord(refNum, 4, &infoSize, &readFailed) || !ReadWord(refNum, 8, &dataSize, &readFailed)) {
+    return Fail(rec, refNum, nullptr, readFailed ? "" : "its header's sizes cannot be read");
   }
-  if (rec->romFileSize != infoSize + dataSize) return Fail(refNum, nullptr);
+  if (rec->romFileSize != infoSize + dataSize) {
+    const UInt64 expected = UInt64(infoSize) + dataSize;
+    return Fail(rec, refNum, nullptr,
+                std::string(expected > rec->romFileSize ? "cut short: " : "") + "its header gives " +
+                    Bytes(infoSize) + " of header and " + Bytes(dataSize) + " of data, " +
+                    Bytes(expected) + " in all, but the file has " + Bytes(rec->romFileSize));
+  }
   // The header must be 36 + 32 x N bytes with N at least 1 and lie inside the file (the
   // sum above is taken modulo 2^32): checked before anything is allocated or read.
   if (infoSize > rec->romFileSize || infoSize < kRomFixedHeaderSize + kRomNameFieldSize ||
       (infoSize - kRomFixedHeaderSize) % kRomNameFieldSize != 0) {
-    return Fail(refNum, nullptr);
+    return Fail(rec, refNum, nullptr,
+                "its header size of " + Bytes(infoSize) + " is not " +
+                    std::to_string(kRomFixedHeaderSize) + " bytes and " +
+                    std::to_string(kRomNameFieldSize) + " for each printer name");
   }
 
   Ptr block = NewPtrClear(Size(infoSize));
-  if (!block) return Fail(refNum, nullptr);
+  if (!block) return Fail(rec, refNum, nullptr, "no memory for its header of " + Bytes(infoSize));
   SInt32 position = 0;
   SInt32 count = SInt32(infoSize);
   kFile_Seek(refNum, 0, 1, &position);
-  if (ReadRomFile(refNum, &count, block) != 0 || UInt32(count) != infoSize) {
-    return Fail(refNum, block);
+  if (const UInt32 read = ReadRomFile(refNum, &count, block); read != 0 || UInt32(count) != infoSize) {
+    return Fail(rec, refNum, block,
+                read != 0 ? "" : "cut short: its header of " + Bytes(infoSize) + " cannot be read whole");
   }
   const auto* words = reinterpret_cast<const UInt32*>(block);
 
@@ -140,7 +173,9 @@ UInt32 GetRomData(UT_REC* rec) {
   GetPrinterNameCnt(words, &nameCount, 3);
   if (nameCount == 0 || nameCount > kMaxNameCount ||
       UInt64(kRomFixedHeaderSize) + UInt64(kRomNameFieldSize) * nameCount != infoSize) {
-    return Fail(refNum, block);
+    return Fail(rec, refNum, block,
+                "its header names " + std::to_string(nameCount) +
+                    " printers, which does not agree with its header size of " + Bytes(infoSize));
   }
 
   GetMagicNumber(words, &magic, 0);

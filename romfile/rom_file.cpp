@@ -1,9 +1,13 @@
 // Locating the firmware file beside the bundle, and the file operations that the loader
 // and the transfer use.
+#include <string>
+
 #include "core/result_codes.h"
 #include "platform/cf_bundle.h"
 #include "platform/files.h"
 #include "romfile/romfile.h"
+#include "platform/run_end.h"
+#include "toolbox/kstr.h"
 
 namespace {
 
@@ -39,8 +43,15 @@ UInt32 OpenRomFile(UT_REC* rec, SInt16* refNum) {
   if (found != 0 && found != kErrManyRomFiles) return found;
 
   // Not measurable leaves the size as it was (0 at start-up), which the test below refuses.
-  kFile_GetSize(rec->romFileSpec, &rec->romFileSize);
-  if (rec->romFileSize < kRomMinFileSize) return kErrRomFileOpen;
+  const UInt32 measured = kFile_GetSize(rec->romFileSpec, &rec->romFileSize);
+  if (rec->romFileSize < kRomMinFileSize) {
+    // A file that could not be measured has its cause noted by the File Manager already.
+    if (measured == 0)
+      plat::run_end::NoteCause(KStr::kPToString(rec->romFileSpec.name) + ": the file is only " +
+                               std::to_string(rec->romFileSize) + " bytes long, shorter than any firmware file (" +
+                               std::to_string(kRomMinFileSize) + " bytes at least)");
+    return kErrRomFileOpen;
+  }
   if (FSpOpenDF(&rec->romFileSpec, fsRdPerm, refNum) != noErr) return kErrRomFileOpen;
   return 0;
 }

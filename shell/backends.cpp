@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,11 +30,18 @@
 namespace plat::boot {
 namespace {
 
-// --bundle FOLDER/ (a folder, named with its trailing "/"): the firmware file is searched
-// in the folder itself; any other path is the program, searched beside.
+// --bundle FOLDER (an existing folder, with or without its trailing "/"): the firmware
+// file is searched in the folder itself; any other path is the program, searched beside.
 bool BundleIsFolder(const std::string& path) {
   std::error_code ec;
-  return path.ends_with('/') && std::filesystem::is_directory(path, ec);
+  return std::filesystem::is_directory(path, ec);
+}
+
+// --bundle FOLDER/NAME.dat (an existing file whose name ends in ".dat"): that file is the
+// firmware file, as with --firmware.
+bool BundleIsFirmwareFile(const std::string& path) {
+  std::error_code ec;
+  return path.ends_with(".dat") && std::filesystem::is_regular_file(path, ec);
 }
 
 bool Always(const Options&) { return true; }
@@ -71,8 +80,12 @@ Result<void> StartPosixFiles(Setup& setup) {
     return choice->path;
   });
   const auto& bundle = setup.options().bundle;
-  if (bundle && !(BundleIsFolder(*bundle) ? files::SetBundleFolder(*bundle) : files::SetBundlePath(*bundle)))
-    return Failure{"--bundle: \"" + *bundle + "\" cannot be used as a path"};
+  if (bundle) {
+    const bool set = BundleIsFirmwareFile(*bundle) ? files::ShowFirmwareFile(*bundle)
+                     : BundleIsFolder(*bundle)     ? files::SetBundleFolder(*bundle)
+                                                   : files::SetBundlePath(*bundle);
+    if (!set) return Failure{"--bundle: \"" + *bundle + "\" cannot be used as a path"};
+  }
   const auto& firmware = setup.options().firmware;
   if (firmware && !files::ShowFirmwareFile(*firmware))
     return Failure{"--firmware: \"" + *firmware + "\" cannot be used as a path"};
@@ -197,7 +210,12 @@ Result<const sim::Scenario*> Setup::Scenario() {
   }
   const std::string& path = *options_.scenario;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return Failure{"cannot read the scenario " + path};
+  if (!in) {
+    const int error = errno;
+    const char* name = ::strerrorname_np(error);
+    return Failure{"cannot read the scenario " + path + ": " + std::strerror(error) + " (" +
+                   (name ? name : "errno " + std::to_string(error)) + ")"};
+  }
   std::stringstream text;
   text << in.rdbuf();
   auto parsed = sim::ParseScenario(text.str(), facts);

@@ -45,6 +45,9 @@ constexpr Rule kRules[] = {
     // --list shows no dialog.
     {[](const Options& o) { return o.headless || o.list || (!o.yes && !o.script); },
      "--yes and --script need --headless"},
+    // Without a person, a script or --yes nobody would answer the dialog.
+    {[](const Options& o) { return !o.headless || o.yes || o.script || o.list || o.info; },
+     "--headless needs --yes or --script"},
     {[](const Options& o) {
        return !o.ui || *o.ui == "headless" || *o.ui == "terminal" || *o.ui == "gtk";
      },
@@ -53,6 +56,10 @@ constexpr Rule kRules[] = {
     {[](const Options& o) { return !o.headless || !o.ui || *o.ui == "headless"; },
      "--headless and --ui choose different user interfaces"},
     {[](const Options& o) { return !o.info || !o.list; }, "--info and --list exclude each other"},
+    {[](const Options& o) { return !o.list || !o.script; },
+     "--list shows no dialog: --script has nothing to act on"},
+    {[](const Options& o) { return !o.info || (!o.serial && !o.device); },
+     "--info reads the firmware file only: --serial and --device choose a printer"},
     {[](const Options& o) { return !o.json || o.list || o.info || o.headless; },
      "--json needs --list, --info or --headless"},
     {[](const Options& o) { return !(o.allowReinstall || o.allowOlder) || o.yes; },
@@ -108,6 +115,10 @@ Result<CommandLine> ParseCommandLine(std::span<const std::string_view> args) {
       if (hasInline) {
         if (inlineValue.empty()) return Fail("--simulate= needs a scenario file");
         c.options.scenario = std::string(inlineValue);
+      } else if (i + 1 < args.size() && args[i + 1].ends_with(".json")) {
+        // The scenario is optional, so it cannot be the next argument: say how to write it.
+        return Fail("--simulate takes its scenario after \"=\": write --simulate=" +
+                    std::string(args[i + 1]));
       }
     } else if (auto* slot = ValueSlot(name, c.options)) {
       if (*slot) return Fail(std::string(name) + " is given twice");
@@ -176,9 +187,13 @@ std::string UsageText() {
       "  --help                 show this text\n"
       "  --version              show the version\n"
       "\n"
-      "Exit status: 0 no stop alert was shown; 1 a stop alert was shown; 2 the command\n"
-      "line, the scenario or the script cannot be used (nothing was sent to a printer);\n"
-      "3 with --yes, nothing to do: the printer runs the file's version or a newer one.\n";
+      "Exit status: 0 the update was confirmed, or --list, --info, --help or --version did\n"
+      "its job; 1 a failure: a stop alert, another copy running, a firmware file that cannot\n"
+      "be used; 2 the command line, the scenario or the script cannot be used (nothing was\n"
+      "sent to a printer); 3 with --yes, skipped: the printer runs the file's version or a\n"
+      "newer one (nothing was sent); 4 the user quit before the update finished; 130 SIGINT\n"
+      "ended the run (the quit path ran, the exit event was written); 143 SIGTERM ended the\n"
+      "run, as SIGINT; 129 SIGHUP ended the run, as SIGINT.\n";
 }
 
 }  // namespace plat::boot

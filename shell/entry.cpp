@@ -16,7 +16,11 @@
 #include "resources/resource_file.h"
 #include "shell/firmware_info.h"
 #include "shell/list.h"
+#include "shell/advice.h"
+#include "shell/end_report.h"
+#include "platform/process.h"
 #include "platform/run_end.h"
+#include "platform/signals.h"
 #include "platform/text/outside_text.h"
 #include "platform/usb/filter.h"
 #include "unattended/end_state.h"
@@ -26,6 +30,7 @@
 #endif
 
 int main(int argc, char* argv[]) {
+  plat::signals::IgnoreBrokenPipe();
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
   flushutil::resources::OpenApplicationFile();
   // Lines reach a pipe or a log as they are written, not at the end.
@@ -70,55 +75,29 @@ int main(int argc, char* argv[]) {
   // --info touches no USB.
   services.info = [startOnly](const plat::Options& options, std::FILE* out, std::FILE* err) {
     if (!startOnly(options, err, {"clock", "files"})) return 2;
-    return plat::boot::WriteFirmwareInfo(plat::boot::ReadFirmwareInfo(), options.json, out, err);
+    const plat::boot::FirmwareInfo info = plat::boot::ReadFirmwareInfo();
+    const std::string note = plat::boot::SeveralFilesNote(info, plat::boot::NamesTheFile(options));
+    if (!note.empty()) std::fprintf(err, "flushutil: %s\n", plat::text::EscapeOutsideText(note).c_str());
+    return plat::boot::WriteFirmwareInfo(info, options.json, out, err);
   };
-  services.stopAlertShown = plat::StopAlertShown;
+  // The system ends silently when it finds another copy of itself: a failure all the same.
+  services.stopAlertShown = [] {
+    return plat::StopAlertShown() || plat::process::OtherCopyFound().has_value();
+  };
   services.skipped = plat::run_end::Skipped;
-  services.ended = [](const plat::Options& options, int status, std::string_view told) {
-    const auto& end = flushutil::unattended::End();
-    const std::string outcome = told == "quit" && end.finished ? "updated" : std::string(told);
-    const bool updateMode = end.UpdateMode();
-    plat::transcript::AddExitField("outcome", [outcome] { return outcome; });
-    plat::transcript::AddExitField("updateMode", [updateMode] { return updateMode; });
-    const auto* host = dynamic_cast<plat::usb::FilteredHost*>(plat::usb::CurrentHost());
-    // The stop alert and what to do next, on stderr, once the dialog is gone (for every
-    // user interface).
-    const plat::LastStopAlert alert = plat::LastStopAlertShown();
-    if (status == 1) {
-      std::fprintf(stderr, "flushutil: %s\n", alert.text.c_str());
-      if (const std::string cause = plat::run_end::LastCause(); !cause.empty())
-        std::fprintf(stderr, "flushutil: cause: %s\n", plat::text::EscapeOutsideText(cause).c_str());
-    }
-    if (plat::run_end::Interrupted())
-      std::fprintf(stderr, "flushutil: stopped by a signal; %s\n",
-                   updateMode ? "the printer was left in update mode"
-                              : "the printer was not left in update mode");
-    if (updateMode)
-      std::fprintf(stderr,
-                   "flushutil: next step: run flushutil again to finish the update (a printer "
-                   "left in update mode is updated without the mode shift)\n");
-    if (!options.json || options.list || options.info) return;
-    // The printer's and the file's texts are outside text, shown by the one rule.
-    auto orNull = [](const std::optional<std::string>& s) -> nlohmann::json {
-      return s ? nlohmann::json(plat::text::EscapeOutsideText(*s)) : nlohmann::json(nullptr);
-    };
-    std::optional<std::string> serial = end.serial;
-    if (!serial && end.model && host && host->Last().any) serial = host->Last().label;
-    nlohmann::json doc = {{"status", status},
-                          {"outcome", outcome},
-                          {"updateMode", updateMode},
-                          {"serial", orNull(serial)},
-                          {"model", orNull(end.model)},
-                          {"printerVersion", orNull(end.printerVersion)},
-                          {"fileVersion", orNull(end.fileVersion)},
-                          {"alert", nullptr}};
-    if (status == 1)
-      doc["alert"] = {{"type", "stop"}, {"list", alert.list}, {"index", alert.index}, {"text", alert.text}};
-    const nlohmann::json fields = plat::transcript::ExitFieldValues();
-    doc["printers"] = fields.contains("printers") ? fields["printers"] : nlohmann::json::array();
-    std::fprintf(stdout, "%s\n", plat::boot::DumpJson(doc).c_str());
+  services.updated = [] { return flushutil::unattended::End().finished; };
+  services.quitSignal = plat::signals::QuitSignal;
+  services.ended = [](const plat::Options& options, int status, std::string_view outcome) {
+    plat::boot::ReportEnd(options, status, outcome, stdout, stderr);
   };
-  services.writeExit = plat::transcript::WriteExit;
+  services.writeExit = [](int status) {
+    // A refusal is told by its status alone: the run's own fields were never registered.
+    if (status == 2) {
+      plat::transcript::AddExitField("outcome", [] { return nlohmann::json("refused"); });
+      plat::transcript::AddExitField("updateMode", [] { return nlohmann::json(false); });
+    }
+    plat::transcript::WriteExit(status);
+  };
   services.version = FLUSHUTIL_VERSION;
   return plat::boot::Run(args, services, stdout, stderr);
 }

@@ -1,6 +1,7 @@
 #include "shell/firmware_info.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/text.h"
 #include "platform/text/outside_text.h"
 #include "romfile/romfile.h"
+#include "shell/advice.h"
 
 namespace plat::boot {
 namespace {
@@ -66,6 +68,25 @@ sim::FirmwareFacts FirmwareFactsOf(const FirmwareInfo& info) {
   return facts;
 }
 
+std::string SeveralFilesNote(const FirmwareInfo& info, bool named) {
+  if (named || info.code != 0 || info.file.empty()) return {};
+  const std::filesystem::path file(info.file);
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() >= 4 && name.ends_with(".dat")) names.push_back(name);
+  }
+  if (ec || names.size() < 2) return {};
+  // The search's order: names in ascending byte order.
+  std::sort(names.begin(), names.end());
+  std::string others;
+  for (const auto& name : names)
+    if (name != file.filename().string()) others += (others.empty() ? "" : ", ") + name;
+  return "several firmware files in " + file.parent_path().string() + ": using " +
+         file.filename().string() + "; not used: " + others;
+}
+
 std::string AlertTextOf(UInt32 code) {
   const ErrorAlert alert = ErrorAlertOf(code);
   if (alert.list == 0) return {};
@@ -83,9 +104,17 @@ std::string DumpJson(const nlohmann::json& json) {
 
 int WriteFirmwareInfo(const FirmwareInfo& info, bool json, std::FILE* out, std::FILE* err) {
   if (info.code != 0) {
+    // The same lines as a run that stops at this file.
     std::fprintf(err, "flushutil: %s\n", AlertTextOf(info.code).c_str());
-    if (const std::string cause = run_end::LastCause(); !cause.empty())
-      std::fprintf(err, "flushutil: cause: %s\n", text::EscapeOutsideText(cause).c_str());
+    AdviceFacts facts;
+    const ErrorAlert alert = ErrorAlertOf(info.code);
+    facts.alertList = alert.list;
+    facts.alertIndex = alert.index;
+    facts.cause = run_end::LastCause();
+    const Advice advice = AdviceFor(facts);
+    if (!advice.cause.empty())
+      std::fprintf(err, "flushutil: cause: %s\n", text::EscapeOutsideText(advice.cause).c_str());
+    std::fprintf(err, "flushutil: next step: %s\n", text::EscapeOutsideText(advice.nextStep).c_str());
     return 1;
   }
   // The file's name and texts are outside text: shown by the one rule, in JSON too.
@@ -107,10 +136,13 @@ int WriteFirmwareInfo(const FirmwareInfo& info, bool json, std::FILE* out, std::
   for (const auto& m : shownModels) models += (models.empty() ? "" : ", ") + m;
   std::fprintf(out,
                "file:       %s\nmodels:     %s\nversion:    %s\nproduct ID: 0x%04x\nPD flag:    %u\n"
-               "flush time: %u s\ndata size:  %u bytes\nSHA-256:    %s\n",
+               "flush time: %u s\ndata size:  %u bytes\n"
+               "data SHA-256: %s (the data sent to the printer)\n"
+               "file SHA-256: %s (the whole file, as sha256sum prints it)\n",
                EscapeOutsideText(info.file).c_str(), models.c_str(),
                EscapeOutsideText(info.version).c_str(), unsigned(info.productId),
-               info.pdFlag, unsigned(info.flushTime), unsigned(info.dataSize), info.sha256.c_str());
+               info.pdFlag, unsigned(info.flushTime), unsigned(info.dataSize), info.sha256.c_str(),
+               info.fileSha256.c_str());
   return 0;
 }
 

@@ -37,6 +37,13 @@ FirmwareInfo ReadFirmwareInfo();
 // refuses the file.
 sim::FirmwareFacts FirmwareFactsOf(const FirmwareInfo& info);
 
+// When the folder the firmware file was found in holds more than one name ending in ".dat",
+// the line that says which one is used (the first in the order the search walks the
+// folder) and which are not: "several firmware files in FOLDER: using a.dat; not used: b.dat".
+// Empty otherwise, and for a file named by --firmware (or --bundle NAME.dat), which is used
+// whatever lies beside it.
+std::string SeveralFilesNote(const FirmwareInfo& info, bool named);
+
 // The text of the stop alert that `code` shows, on one line; empty for a code without one.
 std::string AlertTextOf(UInt32 code);
 

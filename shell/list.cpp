@@ -1,6 +1,7 @@
 #include "shell/list.h"
 
 #include <array>
+#include <string_view>
 
 #include "shell/firmware_info.h"
 #include "platform/iokit.h"
@@ -88,6 +89,9 @@ std::string DeviceName(const ListedPrinter& p) {
   return name;
 }
 
+// The status a printer answers while it waits in its update mode, for the rest of an update.
+constexpr std::string_view kUpdateModeStatus = "80";
+
 int WritePrinterList(const std::vector<ListedPrinter>& printers, const ListedFirmware* firmware,
                      bool json, std::FILE* out) {
   if (json) {
@@ -103,7 +107,8 @@ int WritePrinterList(const std::vector<ListedPrinter>& printers, const ListedFir
                               {"version", EscapeOutsideText(p.version)},
                               {"status", EscapeOutsideText(p.status)},
                               {"matches", firmware && p.product == firmware->productId},
-                              {"versionDiffers", firmware && p.version != firmware->version}};
+                              {"versionDiffers", firmware && p.version != firmware->version},
+                              {"inUpdateMode", p.status == kUpdateModeStatus}};
       if (!p.problem.empty()) entry["problem"] = p.problem;
       list.push_back(std::move(entry));
     }
@@ -132,6 +137,7 @@ int WritePrinterList(const std::vector<ListedPrinter>& printers, const ListedFir
                    p.version.empty()                ? ""
                    : p.version == firmware->version ? "; same version"
                                                     : "; version differs");
+    if (p.status == kUpdateModeStatus) std::fputs(" [in update mode: run flushutil to finish]", out);
     std::fputc('\n', out);
   }
   return 0;

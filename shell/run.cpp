@@ -1,17 +1,42 @@
 #include "shell/run.h"
 
+#include <algorithm>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "shell/command_line.h"
+#include "shell/firmware_info.h"
 
 namespace plat::boot {
+namespace {
+
+constexpr int kRefused = 2;
+
+// A refusal with --json: one JSON object on stdout, so that a script reads the outcome the
+// same way as after any other run.
+void WriteRefusalJson(std::FILE* out, const std::string& message) {
+  const nlohmann::json doc = {{"status", kRefused},
+                              {"outcome", "refused"},
+                              {"updateMode", false},
+                              {"message", message}};
+  std::fprintf(out, "%s\n", DumpJson(doc).c_str());
+}
+
+// --json somewhere on a line that cannot be read: the refusal is still JSON.
+bool AsksForJson(std::span<const std::string_view> args) {
+  return std::find(args.begin(), args.end(), std::string_view("--json")) != args.end();
+}
+
+}  // namespace
 
 int Run(std::span<const std::string_view> args, const Services& services, std::FILE* out,
         std::FILE* err) {
   const Result<CommandLine> parsed = ParseCommandLine(args);
   if (!parsed) {
     std::fprintf(err, "flushutil: %s\nTry 'flushutil --help'.\n", parsed.error().c_str());
-    return 2;
+    if (AsksForJson(args)) WriteRefusalJson(out, parsed.error());
+    return kRefused;
   }
   const CommandLine& line = *parsed;
   if (line.help) {
@@ -27,17 +52,26 @@ int Run(std::span<const std::string_view> args, const Services& services, std::F
   for (const auto& start : services.starts) {
     if (const Result<void> started = start(line.options); !started) {
       std::fprintf(err, "flushutil: %s\n", started.error().c_str());
-      return 2;
+      if (line.options.json) WriteRefusalJson(out, started.error());
+      if (services.refused) services.refused(line.options, started.error());
+      services.writeExit(kRefused);
+      return kRefused;
     }
   }
   services.runSystem();
-  const bool stop = services.stopAlertShown();
-  const bool skipped = !stop && services.skipped && services.skipped();
-  const int status = stop ? 1 : skipped ? 3 : 0;
-  if (services.ended) {
-    // "updated" is told by the program (its record reached FINISHED): here it is "quit".
-    services.ended(line.options, status, stop ? "failed" : skipped ? "skipped" : "quit");
+  int status = 4;
+  std::string_view outcome = "quit";
+  if (services.stopAlertShown()) {
+    status = 1, outcome = "failed";
+  } else if (services.skipped && services.skipped()) {
+    status = 3, outcome = "skipped";
+  } else if (services.updated && services.updated()) {
+    status = 0, outcome = "updated";
+  } else if (const int signal = services.quitSignal ? services.quitSignal() : 0; signal > 0) {
+    // As a shell reports a program that a signal ended: 130 for SIGINT, 143 for SIGTERM.
+    status = 128 + signal;
   }
+  if (services.ended) services.ended(line.options, status, outcome);
   services.writeExit(status);
   return status;
 }

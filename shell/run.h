@@ -22,20 +22,33 @@ struct Services {
   std::function<int(const Options&, std::FILE* out, std::FILE* err)> list;
   // --info: runs instead of the starts and the system; its result is the exit status.
   std::function<int(const Options&, std::FILE* out, std::FILE* err)> info;
+  // Whether the run failed: a stop alert was shown, or the program found another copy of
+  // itself running (status 1).
   std::function<bool()> stopAlertShown;
   // Whether the unattended user declined the update (status 3); null: never.
   std::function<bool()> skipped;
+  // Whether the rewrite was confirmed (status 0); null: never.
+  std::function<bool()> updated;
+  // The signal that ended the run without asking (SIGINT, SIGTERM, SIGHUP), 0 for none:
+  // status 128 plus its number. Null: never.
+  std::function<int()> quitSignal;
   // Told how the run ended before the exit event is written (null: nothing to tell):
   // the status, the outcome ("updated", "skipped", "quit", "failed").
   std::function<void(const Options&, int status, std::string_view outcome)> ended;
+  // Told of a refusal with status 2 after the command line was read (null: nothing to tell):
+  // the message, before the exit event is written.
+  std::function<void(const Options&, std::string_view message)> refused;
   std::function<void(int)> writeExit;
   std::string_view version;
 };
 
-// The exit status: 0 no stop alert shown, 1 a stop alert shown, 2 the command line or a
-// service's options cannot be used (nothing else started, the system not run), 3 the
-// unattended user declined the update (nothing sent). --help and --version print to `out`
-// and give 0. Messages go to `err`.
+// The exit status: 0 the update was confirmed; 1 a failure (a stop alert shown, another
+// copy running); 2 the command line or a service's options cannot be used (nothing else
+// started, the system not run); 3 the unattended user declined the update (nothing sent);
+// 4 the user quit before the update finished; 128 plus the signal's number when a signal
+// ended the run without asking. --help and --version print to `out` and give 0. Messages
+// go to `err`; with --json a refusal also prints one JSON object with outcome "refused"
+// on `out`.
 int Run(std::span<const std::string_view> args, const Services& services, std::FILE* out,
         std::FILE* err);
 

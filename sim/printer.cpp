@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/iokit.h"
+#include "platform/run_end.h"
 #include "platform/sha256.h"
 
 namespace sim {
@@ -81,6 +82,8 @@ void Printer::Advance(Micros now) {
   if (rewriteDue_ && now >= *rewriteDue_) {
     rewriteDue_.reset();
     status_ = config_.endStatus;
+    if (status_ == "90")
+      plat::run_end::NoteCause("the printer reported an error (status 90) as it finished rewriting");
     if (status_ == "10" && !config_.newVersion.empty()) version_ = config_.newVersion;
   }
 }
@@ -244,7 +247,11 @@ WriteOutcome Printer::Receive(const UInt8* data, UInt32 length, Micros now,
   const Micros duration = TimeFor(take, bytesPerSecond);
   if (status != kIOReturnSuccess) return {status, take, duration};
   ++chunks_;
-  if (config_.failAfterChunk && chunks_ == *config_.failAfterChunk) status_ = "90";
+  if (config_.failAfterChunk && chunks_ == *config_.failAfterChunk) {
+    status_ = "90";
+    plat::run_end::NoteCause("the printer reported an error (status 90) after chunk " +
+                             std::to_string(chunks_) + " of the firmware data");
+  }
   // Without a known size, the short last chunk of a transfer ends it.
   const bool complete = config_.firmwareBytes ? received_ >= *config_.firmwareBytes
                                               : length < 32768;

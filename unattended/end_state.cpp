@@ -10,6 +10,9 @@
 namespace flushutil::unattended {
 namespace {
 
+// The device ID's status while the printer waits in its update mode.
+constexpr std::string_view kUpdateModeStatus = "80";
+
 EndState& State() {
   static EndState state;
   return state;
@@ -27,6 +30,10 @@ void Note(WindowRef dialog) {
   if (rec->inUpdateMode || (rec->step >= STEP_WAIT_UPDATE_MODE && rec->step <= STEP_DONE))
     s.modeShifted = true;
   if (rec->state == STATE_FINISHED) s.finished = true;
+  // Identified and waiting for the confirmation: the status is the one the printer
+  // answered before anything was sent to it.
+  if (rec->state == STATE_RUNNING && rec->step == STEP_CONFIRM)
+    s.foundInUpdateMode = KStr::kPToString(rec->devStatus) == kUpdateModeStatus;
   s.fileVersion = Text(rec->romVersion);
   if (auto model = Text(rec->devModel)) {
     s.model = model;

@@ -12,10 +12,13 @@ namespace flushutil::unattended {
 struct EndState {
   bool modeShifted = false;  // the sequence went past the mode shift
   bool finished = false;     // the rewrite was confirmed (STATE_FINISHED)
+  // The printer answered "80" (update mode) when it was identified: an update left
+  // unfinished by an earlier run, which only a confirmed rewrite ends.
+  bool foundInUpdateMode = false;
   std::optional<std::string> serial, model, printerVersion, fileVersion;
 
   // The printer may be waiting in update mode.
-  bool UpdateMode() const { return modeShifted && !finished; }
+  bool UpdateMode() const { return (modeShifted || foundInUpdateMode) && !finished; }
 };
 
 // Starts watching the dialog's record (through the window's reference constant).

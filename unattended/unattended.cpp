@@ -49,13 +49,16 @@ int User::NextPress(WindowRef w) {
     return ui::kItemStart;
   }
   if (Pressable(w, ui::kItemUpdate) && !declined_) {
+    // A printer waiting in update mode is never up to date, whatever versions it reports:
+    // only the rewrite brings it back.
+    if (End().foundInUpdateMode) return ui::kItemUpdate;
     // Without both versions shown there is nothing to compare: confirm, as before.
     const std::string printer = plat::ui::Item(w, ui::kItemCurrentVersion).text;
     const std::string file = plat::ui::Item(w, ui::kItemNewVersion).text;
     if (printer.empty() || file.empty() || Confirms(policy_, printer, file)) return ui::kItemUpdate;
     // Nothing to do: back to READY as a person would, then quit; nothing is sent.
     declined_ = true;
-    plat::run_end::NoteSkipped();
+    plat::run_end::NoteSkipped(CompareVersions(file, printer) == 0 ? "same-version" : "older-version");
     return ui::kItemStart;
   }
   return 0;

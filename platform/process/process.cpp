@@ -17,6 +17,11 @@ std::unique_ptr<Machine>& Installed() {
   return machine;
 }
 
+std::optional<Process>& OtherCopy() {
+  static std::optional<Process> copy;
+  return copy;
+}
+
 ProcessSerialNumber Serial(UInt32 id) { return {kListed, id}; }
 
 // The machine's id of a serial number, or 0 when it names none.
@@ -28,6 +33,8 @@ UInt32 IdOf(const ProcessSerialNumber& psn) {
 }  // namespace
 
 Machine& Current() { return *Installed(); }
+
+std::optional<Process> OtherCopyFound() { return OtherCopy(); }
 
 std::unique_ptr<Machine> Use(std::unique_ptr<Machine> machine) {
   return std::exchange(Installed(), std::move(machine));
@@ -77,7 +84,14 @@ OSErr GetProcessInformation(const ProcessSerialNumber* psn, ProcessInfoRec* info
 OSErr SetFrontProcess(const ProcessSerialNumber* psn) {
   if (!psn) return paramErr;
   const UInt32 id = plat::process::IdOf(*psn);
-  return id == 0 ? procNotFound : Current().BringToFront(id);
+  if (id == 0) return procNotFound;
+  if (id != Current().Self()) {
+    const auto process = Current().Find(id);
+    if (process && process->type == plat::process::kProgramType &&
+        process->signature == plat::process::kProgramCreator)
+      plat::process::OtherCopy() = process;
+  }
+  return Current().BringToFront(id);
 }
 
 OSErr GetCurrentProcess(ProcessSerialNumber* psn) {

@@ -1,6 +1,7 @@
 // The scenario's "system" object, which describes the simulated machine:
 //   "system": {"sysv": 4169, "menu": 0, "bbox": null,
-//              "processes": [{"type": "APPL", "creator": "RkPw", "name": "other copy"}]}
+//              "processes": [{"type": "APPL", "creator": "RkPw", "name": "other copy",
+//                             "pid": 4242, "user": "alice"}]}
 // Each Gestalt answer is a number, or null for a call that fails; a missing one keeps the
 // default (a system above 10.2 without Classic). The program itself is always running.
 #include <limits>
@@ -72,11 +73,23 @@ Result<SystemDescription> ParseSystem(const json& system) {
         if (!p["name"].is_string()) return Failure{where + ".name must be a string"};
         name = p["name"].get<std::string>();
       }
+      UInt32 pid = 0;
+      if (p.contains("pid")) {
+        const json& v = p["pid"];
+        if (!v.is_number_unsigned() || v.get<std::uint64_t>() == 0 || v.get<std::uint64_t>() > 0x7FFFFFFFull)
+          return Failure{where + ".pid must be a positive process id"};
+        pid = UInt32(v.get<std::uint64_t>());
+      }
+      std::string user = "user";
+      if (p.contains("user")) {
+        if (!p["user"].is_string()) return Failure{where + ".user must be a string"};
+        user = p["user"].get<std::string>();
+      }
       for (auto& [key, value] : p.items()) {
-        if (key != "type" && key != "creator" && key != "name")
+        if (key != "type" && key != "creator" && key != "name" && key != "pid" && key != "user")
           return Failure{where + "." + key + " is not a known field"};
       }
-      out.processes.push_back({*type, *creator, std::move(name)});
+      out.processes.push_back({*type, *creator, std::move(name), pid, std::move(user)});
     }
   }
   return out;

@@ -64,7 +64,10 @@ class Filtered final : public FilteredHost {
  private:
   // A failure is the run's latest cause, for the stop alert on stderr.
   IOReturn Noted(IOReturn status) {
-    if (status != kIOReturnSuccess) run_end::NoteCause(DescribeFailure(status));
+    if (status != kIOReturnSuccess)
+      run_end::NoteUsbFailure(FailureKind(status), DescribeFailure(status));
+    else
+      run_end::NoteUsbSuccess();
     return status;
   }
 
@@ -105,17 +108,29 @@ std::unique_ptr<FilteredHost> MakeFilteredHost(std::unique_ptr<Host> inner, Filt
   return std::make_unique<Filtered>(std::move(inner), std::move(filter));
 }
 
+std::string_view FailureKind(IOReturn status) {
+  switch (status) {
+    case kIOReturnNoDevice: return "printer-unplugged";
+    case kIOReturnExclusiveAccess: return "printer-busy";
+    case kIOReturnNotPermitted: return "no-permission";
+    case kIOUSBTransactionTimeout: return "printer-timeout";
+    case kIOUSBPipeStalled: return "printer-refused";
+    case kIOReturnAborted: return "transfer-aborted";
+    default: return "usb-error";
+  }
+}
+
 std::string DescribeFailure(IOReturn status) {
   switch (status) {
-    case kIOReturnNoDevice: return "the printer left the bus (kIOReturnNoDevice)";
-    case kIOReturnExclusiveAccess: return "another program holds the printer (kIOReturnExclusiveAccess)";
-    case kIOReturnNotPermitted: return "no permission for the printer (kIOReturnNotPermitted)";
-    case kIOUSBTransactionTimeout: return "the printer did not answer in time (kIOUSBTransactionTimeout)";
-    case kIOUSBPipeStalled: return "the printer refused the request (kIOUSBPipeStalled)";
-    case kIOReturnAborted: return "the transfer was aborted (kIOReturnAborted)";
+    case kIOReturnNoDevice: return "the printer was unplugged or switched off";
+    case kIOReturnExclusiveAccess: return "another program holds the printer";
+    case kIOReturnNotPermitted: return "no permission to use the printer's USB device";
+    case kIOUSBTransactionTimeout: return "the printer did not answer in time";
+    case kIOUSBPipeStalled: return "the printer refused the request (its USB endpoint stalled)";
+    case kIOReturnAborted: return "the transfer was cancelled";
     default: {
       char text[64];
-      std::snprintf(text, sizeof text, "USB error 0x%08x", unsigned(status));
+      std::snprintf(text, sizeof text, "a USB request failed (code 0x%08x)", unsigned(status));
       return text;
     }
   }

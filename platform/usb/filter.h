@@ -35,7 +35,9 @@ class FilteredHost : public Host {
 // Wraps `inner`; with an empty filter every device stays visible.
 std::unique_ptr<FilteredHost> MakeFilteredHost(std::unique_ptr<Host> inner, Filter filter);
 
-// A USB failure as a person reads it: "the device left the bus (kIOReturnNoDevice)".
+// A USB failure's kind, as run_end::NoteUsbFailure names it ("printer-unplugged", ...).
+std::string_view FailureKind(IOReturn status);
+// A USB failure as a person reads it: "the printer was unplugged or switched off".
 std::string DescribeFailure(IOReturn status);
 
 // Reads a device's serial-number string descriptor (US English) over an open handle: each

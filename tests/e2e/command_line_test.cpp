@@ -1,5 +1,6 @@
 // Scenarios and scripts that cannot be used stop the program before anything reaches a
 // printer, with exit status 2 and a message that names the problem.
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ TEST(UnusableInput, ExitsWithTwoNamingTheProblem) {
     const char* named;  // what the message on stderr names
   } cases[] = {
       {"an unknown write fault", "bad_write_fault_kind.json", "", "printers[0].writeFault.kind"},
-      {"a missing scenario", "no_such_scenario.json", "", "no_such_scenario.json"},
+      {"a missing scenario", "no_such_scenario.json", "", "no_such_scenario.json: No such file or directory (ENOENT)"},
       {"a script line that is not an action", "healthy.json", "click 3\npress 2\n", "line 2"},
       {"a rename with one path", "healthy.json", "rename update.dat\n", "line 1"},
   };
@@ -47,8 +48,13 @@ TEST(UnusableCommandLine, ExitsWithTwoNamingTheRule) {
     const char* named;              // what the message on stderr names
   } cases[] = {
       {{"--json"}, "--json needs --list, --info or --headless"},
-      {{"--headless", "--allow-reinstall"}, "--allow-reinstall and --allow-older need --yes"},
-      {{"--headless", "--allow-older"}, "--allow-reinstall and --allow-older need --yes"},
+      {{"--headless"}, "--headless needs --yes or --script"},
+      {{"--headless", "--json"}, "--headless needs --yes or --script"},
+      {{"--list", "--script", "s.txt"}, "--list shows no dialog"},
+      {{"--info", "--serial", "AB12"}, "--info reads the firmware file only"},
+      {{"--info", "--device", "001:002", "--json"}, "--info reads the firmware file only"},
+      {{"--headless", "--script", "s.txt", "--allow-reinstall"}, "--allow-reinstall and --allow-older need --yes"},
+      {{"--headless", "--script", "s.txt", "--allow-older"}, "--allow-reinstall and --allow-older need --yes"},
       {{"--list", "--allow-older"}, "--allow-reinstall and --allow-older need --yes"},
       {{"--headless", "--yes", "--firmware", firmware, "--bundle", bundle},
        "--firmware and --bundle exclude each other"},
@@ -79,7 +85,16 @@ TEST(UnusableCommandLine, ExitsWithTwoNamingTheRule) {
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.err.rfind("flushutil: ", 0), 0u) << o.err;
     EXPECT_NE(o.err.find(c.named), std::string::npos) << o.err;
-    EXPECT_TRUE(o.out.empty()) << o.out;
+    // With --json a script still reads one object: the outcome and the same message.
+    if (std::find(c.args.begin(), c.args.end(), "--json") == c.args.end()) {
+      EXPECT_TRUE(o.out.empty()) << o.out;
+    } else {
+      const json doc = json::parse(o.out, nullptr, false);
+      ASSERT_TRUE(doc.is_object()) << o.out;
+      EXPECT_EQ(doc["status"], 2);
+      EXPECT_EQ(doc["outcome"], "refused");
+      EXPECT_NE(doc["message"].get<std::string>().find(c.named), std::string::npos) << o.out;
+    }
     // Refused before the transcript was opened, and so before the USB link was started.
     EXPECT_FALSE(std::filesystem::exists(tmp / "t.jsonl"));
   }

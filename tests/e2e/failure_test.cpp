@@ -232,32 +232,39 @@ TEST(RewriteWait, APrinterAnswering80IsWaitedForHalfAnHourThenFails) {
 }
 
 // The stop alert's line on stderr is followed by what the platform knows of its cause: the
-// errno of the firmware file's folder or file, or the USB failure; and, when the printer may
-// be waiting in update mode, by the next step.
-TEST(StopAlertOnStderr, IsFollowedByItsCause) {
+// errno of the firmware file's folder or file, or the USB failure; and by the next step that
+// fits it (finishing the update first when the printer may be waiting in update mode).
+TEST(StopAlertOnStderr, IsFollowedByItsCauseAndNextStep) {
   TempFolder tmp;
   tmp.Write("plain", {1, 2, 3});
   tmp.MakeFolder("folder.dat");
   tmp.MakeFolder("empty");
+  const std::string fileStep =
+      "use the firmware file made for this printer: keep it beside the program, or name it with "
+      "--firmware FILE (flushutil --info FILE checks it)";
   struct Case {
     const char* what;
     std::string firmware;  // --firmware; empty: the firmware file beside the program
     const char* scenario;
     std::string cause;     // the cause line, after "flushutil: cause: "; empty: none
-    bool nextStep;
+    std::string nextStep;  // the next step line, after "flushutil: next step: "
   } cases[] = {
       {"a missing file", tmp / "empty/update.dat", "healthy.json",
-       "cannot open " + tmp / "empty/update.dat" + ": No such file or directory (ENOENT)", false},
+       "cannot open " + tmp / "empty/update.dat" + ": No such file or directory (ENOENT)", fileStep},
       {"a missing folder", tmp / "none/update.dat", "healthy.json",
-       "cannot read the folder " + tmp / "none" + ": No such file or directory (ENOENT)", false},
+       "cannot read the folder " + tmp / "none" + ": No such file or directory (ENOENT)", fileStep},
       {"a folder that is a file", tmp / "plain/update.dat", "healthy.json",
-       "cannot read the folder " + tmp / "plain" + ": Not a directory (ENOTDIR)", false},
+       "cannot read the folder " + tmp / "plain" + ": Not a directory (ENOTDIR)", fileStep},
       {"a folder by the firmware file's name", tmp / "folder.dat", "healthy.json",
-       tmp / "folder.dat" + " is not a regular file", false},
+       tmp / "folder.dat" + " is not a regular file", fileStep},
       {"a printer unplugged during the transfer", "", "unplugged_mid_transfer.json",
-       "the printer left the bus (kIOReturnNoDevice)", true},
-      // Nothing failed on the host: the alert alone.
-      {"two printers", "", "two_printers.json", "", false},
+       "the printer was unplugged or switched off",
+       "run flushutil again to finish the update (a printer left in update mode is updated "
+       "without the mode shift); first, plug the printer in again, turn it on, then run flushutil "
+       "again"},
+      {"two printers", "", "two_printers.json",
+       "more than one printer of this family is connected: AB12 (001:002), CD34 (001:003)",
+       "choose one with --serial SERIAL or --device BUS:ADDR (flushutil --list shows them)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -272,10 +279,7 @@ TEST(StopAlertOnStderr, IsFollowedByItsCause) {
     ASSERT_FALSE(stop.empty());
     std::string expected = "flushutil: " + stop + "\n";
     if (!c.cause.empty()) expected += "flushutil: cause: " + c.cause + "\n";
-    if (c.nextStep)
-      expected +=
-          "flushutil: next step: run flushutil again to finish the update (a printer left in update "
-          "mode is updated without the mode shift)\n";
+    expected += "flushutil: next step: " + c.nextStep + "\n";
     EXPECT_EQ(ProgramLines(o.err), expected);
     // --info reads the same file and tells the same.
     if (c.firmware.empty()) continue;
@@ -294,7 +298,7 @@ TEST(QuitDuringTransfer, ReleasesThePortAndSendsNothingMore) {
   how.script = "click 3\nwait active 2\nclick 2\nwait 1500\nclose\nalert ok\n";
   how.yes = false;
   const Outcome o = RunProgram(how);
-  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.status, 4) << o.err;  // quit before the update finished
   const auto alerts = o.Alerts();
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0]["type"], "note");
@@ -311,7 +315,8 @@ TEST(QuitDuringTransfer, ReleasesThePortAndSendsNothingMore) {
   EXPECT_TRUE(TrafficMatches(o.Traffic(), "... W32768 Q i d")) << o.Traffic();
   EXPECT_GE(o.Usb().back()["tick"].get<std::uint32_t>(), quitTick);
   EXPECT_EQ(DeviceTicks(o, "open").size(), DeviceTicks(o, "close").size());
-  EXPECT_EQ(o.Exit()["status"], 0);
+  EXPECT_EQ(o.Exit()["status"], 4);
+  EXPECT_EQ(o.Exit()["outcome"], "quit");
 }
 
 }  // namespace

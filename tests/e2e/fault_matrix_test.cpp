@@ -3,7 +3,8 @@
 // outcome (the code of the failing step, or success); every row is judged by the same
 // invariants:
 //   - exit status 1 exactly when a stop alert was shown, and that alert is the one of the
-//     expected code;
+//     expected code, followed on stderr by a next step (and the cause of a failure on the
+//     link);
 //   - every USB open (device and interface) is closed again;
 //   - nothing crosses the link after the stop alert that ended the run;
 //   - no bulk write before the dialog took the user's confirmation;
@@ -145,6 +146,17 @@ TEST_P(FaultMatrix, HoldsEveryInvariant) {
     const ErrorAlert alert = ErrorAlertOf(code);
     EXPECT_EQ(o.events[stops[0]]["list"], alert.list) << o.events[stops[0]].dump();
     EXPECT_EQ(o.events[stops[0]]["index"], alert.index) << o.events[stops[0]].dump();
+    // stderr follows the alert with a next step and, for a failure on the link, its cause,
+    // in this platform's words (no code name of another system).
+    const std::string lines = ProgramLines(o.err);
+    EXPECT_NE(lines.find("flushutil: next step: "), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("kIO"), std::string::npos) << lines;
+    const bool onTheLink = row.kind.kind == Kind::Unplug || row.kind.kind == Kind::ControlFails ||
+                           row.kind.kind == Kind::WriteStalls || row.kind.kind == Kind::WriteTimesOut ||
+                           row.kind.kind == Kind::WriteRefused;
+    if (onTheLink) {
+      EXPECT_NE(lines.find("flushutil: cause: "), std::string::npos) << lines;
+    }
   }
 
   // Every open is closed: the opens that succeeded and the closes pair up.

@@ -174,6 +174,11 @@ std::optional<int> Running::WaitStatus(std::chrono::milliseconds limit) {
   return status_;
 }
 
+void Running::CloseStdout() {
+  if (pipe_ >= 0) ::close(pipe_);
+  pipe_ = -1;
+}
+
 Outcome Running::Finish(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (pipe_ >= 0 && std::chrono::steady_clock::now() < deadline) ReadMore(MsUntil(deadline));

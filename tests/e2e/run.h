@@ -104,6 +104,9 @@ class Running {
   // (status -1 when it did not exit normally in time).
   Outcome Finish(std::chrono::milliseconds limit);
   const std::string& Out() const { return out_; }
+  // Closes the test's end of stdout, as a reader that has exited (`| head`, a `tee` ended by
+  // Ctrl-C): the program's next write into it fails.
+  void CloseStdout();
 
  private:
   bool ReadMore(int timeoutMs);  // false at the end of stdout or when nothing came in time

@@ -79,11 +79,12 @@ TEST(Signal, DuringTheTransferQuitsThroughTheQuitPath) {
     ASSERT_TRUE(program.ReadLine("transfer: ", kLimit)) << program.Out();
     ASSERT_EQ(::kill(program.Pid(), signal), 0);
     const Outcome o = program.Finish(kLimit);
-    EXPECT_EQ(o.status, 0) << o.err;
+    // As a shell reports a program that the signal ended: 130, 143, 129.
+    EXPECT_EQ(o.status, 128 + signal) << o.err;
     EXPECT_NE(o.out.find("signal: quitting"), std::string::npos) << o.out;
     ASSERT_FALSE(o.events.empty());
     EXPECT_EQ(o.Exit()["event"], "exit");
-    EXPECT_EQ(o.Exit()["status"], 0);
+    EXPECT_EQ(o.Exit()["status"], 128 + signal);
     EXPECT_EQ(o.Exit()["outcome"], "quit");
     EXPECT_EQ(o.Exit()["updateMode"], true);
     // Stopped part-way: some chunks, not all.

@@ -141,7 +141,7 @@ TEST(Outcome, QuitBeforeAndAfterTheModeShiftAndFailures) {
     const char* outcome;
     bool updateMode;
   } cases[] = {
-      {"quit at READY", "healthy.json", "close\n", 0, "quit", false},
+      {"quit at READY", "healthy.json", "close\n", 4, "quit", false},
       {"failure before the mode shift", "no_printer.json", "", 1, "failed", false},
       // The mode shift was sent; the printer may still switch.
       {"failure waiting for update mode", "stays_normal.json", "", 1, "failed", true},
@@ -157,7 +157,9 @@ TEST(Outcome, QuitBeforeAndAfterTheModeShiftAndFailures) {
     EXPECT_EQ(o.status, c.status) << o.err;
     EXPECT_EQ(o.Exit()["outcome"], c.outcome);
     EXPECT_EQ(o.Exit()["updateMode"], c.updateMode);
-    EXPECT_EQ(o.err.find("run flushutil again") != std::string::npos, c.updateMode) << o.err;
+    EXPECT_EQ(o.err.find("next step: run flushutil again to finish the update") != std::string::npos,
+              c.updateMode)
+        << o.err;
   }
 }
 

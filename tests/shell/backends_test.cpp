@@ -356,8 +356,8 @@ TEST(StartUi, ChoiceFollowsOptionsThenTerminalThenDisplay) {
       {{}, true, true, "terminal"},
       {{}, false, true, "gtk"},
       {{}, false, false, "terminal"},  // its start then says what is missing
-      {{"--headless"}, true, true, "headless"},
-      {{"--ui", "headless"}, false, false, "headless"},
+      {{"--headless", "--yes"}, true, true, "headless"},
+      {{"--ui", "headless", "--yes"}, false, false, "headless"},
       {{"--ui", "gtk"}, true, false, "gtk"},
       {{"--ui", "terminal"}, false, true, "terminal"},
   };

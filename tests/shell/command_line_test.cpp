@@ -16,7 +16,7 @@ plat::Result<CommandLine> Parse(std::vector<std::string_view> args) { return Par
 TEST(CommandLine, ReadsEveryOption) {
   const auto line =
       Parse({"--bundle", "/opt/app/flushutil", "--simulate=s.json", "--headless", "--yes",
-             "--script=run.txt", "--virtual-clock", "--transcript", "t.jsonl", "--list"});
+             "--script=run.txt", "--virtual-clock", "--transcript", "t.jsonl", "--json"});
   ASSERT_TRUE(line) << line.error();
   const CommandLine& c = *line;
   EXPECT_EQ(c.options.bundle, "/opt/app/flushutil");
@@ -27,7 +27,7 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_EQ(c.options.script, "run.txt");
   EXPECT_TRUE(c.options.virtualClock);
   EXPECT_EQ(c.options.transcript, "t.jsonl");
-  EXPECT_TRUE(c.options.list);
+  EXPECT_TRUE(c.options.json);
   EXPECT_FALSE(c.help);
   EXPECT_FALSE(c.version);
 }
@@ -109,8 +109,18 @@ TEST(CommandLine, RulesBetweenOptions) {
       {{"--ui", "headless", "--yes"}, nullptr},  // --ui headless is --headless
       {{"--ui", "gtk", "--yes"}, "--yes and --script need --headless"},
       {{"--ui", "window"}, "--ui takes headless, terminal or gtk"},
-      {{"--headless", "--ui", "gtk"}, "--headless and --ui choose different user interfaces"},
-      {{"--headless", "--ui", "headless"}, nullptr},
+      {{"--headless", "--yes", "--ui", "gtk"}, "--headless and --ui choose different user interfaces"},
+      {{"--headless", "--yes", "--ui", "headless"}, nullptr},
+      {{"--headless"}, "--headless needs --yes or --script"},
+      {{"--ui", "headless"}, "--headless needs --yes or --script"},
+      {{"--headless", "--list"}, nullptr},
+      {{"--headless", "--info"}, nullptr},
+      {{"--list", "--script", "s.txt"}, "--list shows no dialog: --script has nothing to act on"},
+      {{"--info", "--serial", "AB12"}, "--info reads the firmware file only: --serial and --device choose a printer"},
+      {{"--info", "--device", "1:2"}, "--info reads the firmware file only: --serial and --device choose a printer"},
+      {{"--info", "--simulate", "--virtual-clock", "--transcript", "t.jsonl"}, nullptr},
+      {{"--list", "--simulate=s.json", "--virtual-clock", "--transcript", "t.jsonl"}, nullptr},
+      {{"--simulate", "s.json"}, "--simulate takes its scenario after \"=\": write --simulate=s.json"},
   };
   for (const Case& c : cases) {
     const auto line = Parse(c.args);

@@ -14,7 +14,11 @@ struct Recorder {
   std::vector<std::string> events;
   int failAt = -1;  // index of the service whose start fails
   bool stopAlert = false;
+  bool skipped = false;
+  bool updated = false;
+  int signal = 0;
   plat::Options seen;
+  std::string outcome;  // as told to `ended`
 
   plat::boot::Services Services() {
     plat::boot::Services s;
@@ -28,6 +32,10 @@ struct Recorder {
     }
     s.runSystem = [this] { events.push_back("system"); };
     s.stopAlertShown = [this] { return stopAlert; };
+    s.skipped = [this] { return skipped; };
+    s.updated = [this] { return updated; };
+    s.quitSignal = [this] { return signal; };
+    s.ended = [this](const plat::Options&, int, std::string_view told) { outcome = told; };
     s.writeExit = [this](int status) { events.push_back("exit " + std::to_string(status)); };
     s.version = "9.8.7";
     return s;
@@ -54,12 +62,33 @@ Outcome RunWith(Recorder& r, std::vector<std::string_view> args) {
 }
 
 TEST(Run, StartsEveryServiceInOrderThenRunsTheSystem) {
-  for (bool stopAlert : {false, true}) {
+  struct Case {
+    bool stopAlert, skipped, updated;
+    int signal;
+    int status;
+    const char* outcome;
+  } cases[] = {
+      {false, false, true, 0, 0, "updated"},
+      {true, false, false, 0, 1, "failed"},
+      {true, false, false, 15, 1, "failed"},  // the failure is what the run tells
+      {false, true, false, 0, 3, "skipped"},
+      {false, false, false, 0, 4, "quit"},
+      {false, false, false, 2, 130, "quit"},
+      {false, false, false, 15, 143, "quit"},
+      {false, false, false, 1, 129, "quit"},
+      {false, false, true, 15, 0, "updated"},  // the signal came after the confirmation
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outcome + std::string(" ") + std::to_string(c.status));
     Recorder r;
-    r.stopAlert = stopAlert;
-    const Outcome o = RunWith(r, {"--simulate", "--headless"});
-    const int status = stopAlert ? 1 : 0;
+    r.stopAlert = c.stopAlert;
+    r.skipped = c.skipped;
+    r.updated = c.updated;
+    r.signal = c.signal;
+    const Outcome o = RunWith(r, {"--simulate", "--headless", "--yes"});
+    const int status = c.status;
     EXPECT_EQ(o.status, status);
+    EXPECT_EQ(r.outcome, c.outcome);
     EXPECT_EQ(r.events, (std::vector<std::string>{"start 0", "start 1", "start 2", "start 3",
                                                   "start 4", "start 5", "system",
                                                   "exit " + std::to_string(status)}));
@@ -75,8 +104,9 @@ TEST(Run, FirstServiceThatCannotStartEndsTheRunWithStatusTwo) {
     r.failAt = failAt;
     const Outcome o = RunWith(r, {});
     EXPECT_EQ(o.status, 2);
-    ASSERT_EQ(r.events.size(), std::size_t(failAt + 1));
-    EXPECT_EQ(r.events.back(), "start " + std::to_string(failAt));
+    ASSERT_EQ(r.events.size(), std::size_t(failAt + 2));
+    EXPECT_EQ(r.events.back(), "exit 2");
+    EXPECT_EQ(r.events[r.events.size() - 2], "start " + std::to_string(failAt));
     EXPECT_NE(o.err.find("service " + std::to_string(failAt) + " cannot start"),
               std::string::npos);
   }

@@ -3,6 +3,8 @@
 // creator 'RkPw'); every other one is an application of no particular creator. Linux has
 // no Classic environment and no front process to change.
 #include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +41,17 @@ UInt32 PidOf(const char* name) {
   return UInt32(pid);
 }
 
+// The user who owns a /proc entry: the name, or the uid's number when it has none.
+std::string OwnerOf(const std::string& dir) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0) return "?";
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  char buffer[1024];
+  if (getpwuid_r(st.st_uid, &pw, buffer, sizeof buffer, &found) == 0 && found) return pw.pw_name;
+  return std::to_string(st.st_uid);
+}
+
 class RealMachine final : public Machine {
  public:
   std::optional<UInt32> NextAfter(UInt32 after) const override {
@@ -62,7 +75,7 @@ class RealMachine final : public Machine {
     std::ifstream comm(dir + "/comm");
     std::string name;
     std::getline(comm, name);
-    return Process{id, kProgramType, copy ? kProgramCreator : kUnknownCreator, name};
+    return Process{id, kProgramType, copy ? kProgramCreator : kUnknownCreator, name, id, OwnerOf(dir)};
   }
 
   UInt32 Self() const override { return UInt32(getpid()); }

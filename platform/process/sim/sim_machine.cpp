@@ -14,10 +14,10 @@ std::optional<UInt32> SimulatedMachine::NextAfter(UInt32 after) const {
 }
 
 std::optional<Process> SimulatedMachine::Find(UInt32 id) const {
-  if (id == kSelfId) return Process{kSelfId, kProgramType, kProgramCreator, "flushutil"};
+  if (id == kSelfId) return Process{kSelfId, kProgramType, kProgramCreator, "flushutil", 1000 + kSelfId, "user"};
   if (id < kSelfId || id - kSelfId > system_.processes.size()) return std::nullopt;
   const auto& e = system_.processes[id - kSelfId - 1];
-  return Process{id, e.type, e.creator, e.name};
+  return Process{id, e.type, e.creator, e.name, e.pid != 0 ? e.pid : 1000 + id, e.user};
 }
 
 OSErr SimulatedMachine::Ask(OSType selector, SInt32* response) const {

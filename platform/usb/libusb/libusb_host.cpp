@@ -15,9 +15,11 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <string>
 
 #include "platform/iokit.h"
 #include "platform/blocking.h"
+#include "platform/run_end.h"
 
 namespace plat::usb {
 namespace {
@@ -29,7 +31,27 @@ constexpr auto kCancelWait = std::chrono::seconds(2);
 // The longest single wait inside libusb's event handling; a completion ends it earlier.
 constexpr int kEventSliceMs = 500;
 
+// libusb's own name of a failure, in words, noted as the run's cause before the failure
+// becomes a platform code (which names no libusb error).
+void NoteLibusbCause(const char* words, const char* name) {
+  run_end::NoteCause(std::string(words) + " (" + name + ")");
+}
+
+const char* WordsOf(int error) {
+  switch (error) {
+    case LIBUSB_ERROR_BUSY: return "another program holds the printer";
+    case LIBUSB_ERROR_NO_DEVICE: return "the printer was unplugged";
+    case LIBUSB_ERROR_ACCESS: return "no permission to use the printer's USB device";
+    case LIBUSB_ERROR_TIMEOUT: return "the printer did not answer in time";
+    case LIBUSB_ERROR_PIPE: return "the printer refused the request";
+    case LIBUSB_ERROR_NO_MEM: return "libusb ran out of memory";
+    case LIBUSB_ERROR_INTERRUPTED: return "the request was interrupted";
+    default: return "a USB request failed";
+  }
+}
+
 IOReturn FromLibusb(int error) {
+  if (error != LIBUSB_SUCCESS) NoteLibusbCause(WordsOf(error), libusb_error_name(error));
   switch (error) {
     case LIBUSB_SUCCESS: return kIOReturnSuccess;
     case LIBUSB_ERROR_BUSY: return kIOReturnExclusiveAccess;
@@ -49,11 +71,21 @@ IOReturn FromLibusb(int error) {
 IOReturn FromTransferStatus(int status) {
   switch (status) {
     case LIBUSB_TRANSFER_COMPLETED: return kIOReturnSuccess;
-    case LIBUSB_TRANSFER_TIMED_OUT: return kIOUSBTransactionTimeout;
-    case LIBUSB_TRANSFER_STALL: return kIOUSBPipeStalled;
-    case LIBUSB_TRANSFER_NO_DEVICE: return kIOReturnNoDevice;
-    case LIBUSB_TRANSFER_CANCELLED: return kIOReturnAborted;
-    default: return kIOReturnError;
+    case LIBUSB_TRANSFER_TIMED_OUT:
+      NoteLibusbCause("the printer stopped taking data", "LIBUSB_TRANSFER_TIMED_OUT");
+      return kIOUSBTransactionTimeout;
+    case LIBUSB_TRANSFER_STALL:
+      NoteLibusbCause("the printer refused the data", "LIBUSB_TRANSFER_STALL");
+      return kIOUSBPipeStalled;
+    case LIBUSB_TRANSFER_NO_DEVICE:
+      NoteLibusbCause("the printer was unplugged", "LIBUSB_TRANSFER_NO_DEVICE");
+      return kIOReturnNoDevice;
+    case LIBUSB_TRANSFER_CANCELLED:
+      NoteLibusbCause("the transfer was cancelled", "LIBUSB_TRANSFER_CANCELLED");
+      return kIOReturnAborted;
+    default:
+      NoteLibusbCause("the transfer failed", "LIBUSB_TRANSFER_ERROR");
+      return kIOReturnError;
   }
 }
 

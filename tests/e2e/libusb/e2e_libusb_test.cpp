@@ -148,9 +148,26 @@ TEST_F(EmulatedUpdate, APrinterUnpluggedMidTransferStopsTheUpdateWithATransferEr
   auto spec = Printer();
   spec.printer.unplugAfterBytes = 40000;
   bus_->Add(spec);
-  const ProgramRun run = RunProgram();
+  // With --json, stdout holds the one result object.
+  auto args = Args();
+  args.push_back("--json");
+  const std::string output = (dir_ / "result.json").string();
+  ProgramRun run;
+  run.exitStatus = emu::RunEmulated(args, output);
+  std::ifstream transcript((dir_ / "run.jsonl").string());
+  for (std::string line; std::getline(transcript, line);) run.transcript.push_back(nlohmann::json::parse(line));
   // Under the sanitizers a leak would end the program with another status.
   EXPECT_EQ(run.exitStatus, 1);
+  // The cause is libusb's own error, in words, and the next step fits it.
+  std::ifstream in(output);
+  const nlohmann::json result = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_TRUE(result.is_object());
+  EXPECT_EQ(result["code"], "printer-unplugged");
+  const std::string cause = result.value("cause", std::string());
+  EXPECT_TRUE(cause == "the printer was unplugged (LIBUSB_TRANSFER_NO_DEVICE)" ||
+              cause == "the printer was unplugged (LIBUSB_ERROR_NO_DEVICE)")
+      << cause;
+  EXPECT_NE(result.value("nextStep", std::string()).find("plug the printer in again"), std::string::npos);
 
   const auto printer = bus_->State(0);
   EXPECT_EQ(printer.received, 40000u);
@@ -210,7 +227,7 @@ TEST_F(EmulatedUpdate, ListsThePrintersOfTheFamilyAndTouchesNone) {
   const std::vector<std::string> expected = {
       R"(Found printer: [7b2d:0107] bus=001 address=002 serial="AB12" model="Model A1" version="1.20" status="10" [matches the firmware file; version differs])",
       R"(Found printer: [7b2d:0107] bus=001 address=003 serial="" (in use by another program) [matches the firmware file])",
-      R"(Found printer: [7b2d:0999] bus=001 address=004 serial="EF56" model="Model A1" version="1.20" status="80")"};
+      R"(Found printer: [7b2d:0999] bus=001 address=004 serial="EF56" model="Model A1" version="1.20" status="80" [in update mode: run flushutil to finish])"};
   EXPECT_EQ(lines, expected);
   for (std::size_t i = 0; i < 3; ++i) {
     const auto state = bus_->State(i);

@@ -204,8 +204,14 @@ TEST(SystemJson, NamesTheFieldThatCannotBeUsed) {
        "system.processes[0].type"},
       {"{\"system\": {\"processes\": [{\"type\":\"APPL\"}]}}", "system.processes[0].creator"},
       {"{\"system\": {\"processes\": [{\"type\":\"APPL\",\"creator\":\"RkPw\"},"
-       "{\"type\":\"APPL\",\"creator\":\"RkPw\",\"pid\":3}]}}",
+       "{\"type\":\"APPL\",\"creator\":\"RkPw\",\"pid\":0}]}}",
        "system.processes[1].pid"},
+      {"{\"system\": {\"processes\": [{\"type\":\"APPL\",\"creator\":\"RkPw\",\"pid\":\"7\"}]}}",
+       "system.processes[0].pid"},
+      {"{\"system\": {\"processes\": [{\"type\":\"APPL\",\"creator\":\"RkPw\",\"user\":7}]}}",
+       "system.processes[0].user"},
+      {"{\"system\": {\"processes\": [{\"type\":\"APPL\",\"creator\":\"RkPw\",\"uid\":7}]}}",
+       "system.processes[0].uid"},
       {"{\"system\": ", "JSON"},
   };
   for (const Case& c : cases) {

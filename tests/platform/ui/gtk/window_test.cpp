@@ -164,7 +164,7 @@ TEST_F(WindowRun, WholeUpdateWithInactiveButtonsInert) {
 
 TEST_F(WindowRun, CloseButtonAsksToQuitCancelThenOk) {
   const auto [status, headless] = Headless(kOnePrinter, "close\nalert cancel\nclose\nalert ok\n");
-  ASSERT_EQ(status, 0);
+  ASSERT_EQ(status, 4);
   const std::string w = Start(kOnePrinter);
   ASSERT_FALSE(w.empty());
   ExpectItem({{"item", 4}, {"active", true}}, "the READY layout");
@@ -176,7 +176,7 @@ TEST_F(WindowRun, CloseButtonAsksToQuitCancelThenOk) {
   Click(w, 0);
   question = ExpectAlert();
   desk_->Key(question, "Return");
-  ExpectEnded(0, headless);
+  ExpectEnded(4, headless);
 }
 
 // SIGTERM, SIGHUP and SIGINT act as the close button with the quit question answered OK,
@@ -184,7 +184,7 @@ TEST_F(WindowRun, CloseButtonAsksToQuitCancelThenOk) {
 // run that closes and answers OK, with the exit event and the signal named on stderr.
 TEST_F(WindowRun, SignalsTakeTheQuitPath) {
   const auto [status, headless] = Headless(kOnePrinter, "close\nalert ok\n");
-  ASSERT_EQ(status, 0);
+  ASSERT_EQ(status, 4);
   struct Case {
     int signal;
     bool whileAsking;  // sent while the quit question is shown
@@ -199,7 +199,7 @@ TEST_F(WindowRun, SignalsTakeTheQuitPath) {
       ExpectAlert();
     }
     ASSERT_TRUE(program_->Signal(c.signal));
-    ExpectEnded(0, headless);
+    ExpectEnded(128 + c.signal, headless);
     const std::vector<json> events = wintest::ReadTranscript(transcript_);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().value("event", ""), "exit");
@@ -231,13 +231,13 @@ TEST_F(WindowRun, StopAlertWhenNoPrinterEndsWithStatus1) {
 
 TEST_F(WindowRun, ReturnPressesTheDefaultButton) {
   const auto [status, headless] = Headless(kOnePrinter, "key return\nalert ok\n");
-  ASSERT_EQ(status, 0);
+  ASSERT_EQ(status, 4);
   const std::string w = Start(kOnePrinter);
   ASSERT_FALSE(w.empty());
   ExpectItem({{"item", 4}, {"active", true}}, "the READY layout");
   desk_->Key(w, "Return");
   desk_->Key(ExpectAlert(), "Return");
-  ExpectEnded(0, headless);
+  ExpectEnded(4, headless);
 }
 
 }  // namespace

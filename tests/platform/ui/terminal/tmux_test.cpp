@@ -232,7 +232,7 @@ TEST_F(TerminalRun, QuitConfirmationIsAnsweredCancelThenOk) {
     question = ExpectAlert("the quit confirmation asked again");
     ASSERT_TRUE(question);
     session_->Keys({"Enter"});
-    ExpectEnded(0);
+    ExpectEnded(4);  // quit before any update
   }
 }
 
@@ -299,7 +299,7 @@ TEST_F(TerminalRun, ResizeRedrawsAndATooSmallTerminalSaysSo) {
   session_->Keys({"q"});
   ASSERT_TRUE(ExpectAlert("the quit confirmation after the resize"));
   session_->Keys({"Enter"});
-  ExpectEnded(0);
+  ExpectEnded(4);  // quit before any update
 }
 
 // SIGTERM and SIGHUP quit as the close box does, the quit question answered OK, also when
@@ -312,9 +312,9 @@ TEST_F(TerminalRun, SignalsQuitOrEndTheProgramAndGiveTheTerminalBack) {
     int number;
     bool whileAsking;  // sent while the quit question is shown
     int status;
-  } cases[] = {{"TERM", SIGTERM, false, 0},
-               {"HUP", SIGHUP, false, 0},
-               {"TERM", SIGTERM, true, 0},
+  } cases[] = {{"TERM", SIGTERM, false, 128 + SIGTERM},
+               {"HUP", SIGHUP, false, 128 + SIGHUP},
+               {"TERM", SIGTERM, true, 128 + SIGTERM},
                {"QUIT", SIGQUIT, false, 128 + SIGQUIT}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.whileAsking ? ", while asking" : ""));
@@ -328,7 +328,7 @@ TEST_F(TerminalRun, SignalsQuitOrEndTheProgramAndGiveTheTerminalBack) {
     ASSERT_EQ(spawn::Run({"kill", std::string("-") + c.name, session_->ProgramPid()}), 0);
     ExpectEnded(c.status);
     const auto exits = TranscriptLines({"\"event\":\"exit\""});
-    if (c.status == 0) {
+    if (c.number != SIGQUIT) {
       ASSERT_EQ(exits.size(), 1u);
       EXPECT_NE(exits[0].find("\"outcome\":\"quit\""), std::string::npos) << exits[0];
       // The pane may show the line a moment after the exit status.
@@ -376,7 +376,7 @@ TEST_F(TerminalRun, KeysTypedWhileTooSmallAreDroppedNotActedOnLater) {
   session_->Keys({"q"});
   ASSERT_TRUE(ExpectAlert("the quit confirmation, asked by a key typed at the new size"));
   session_->Keys({"Enter"});
-  ExpectEnded(0);
+  ExpectEnded(4);  // quit before any update
   // Nothing crossed the USB link and the dialog never left READY.
   EXPECT_EQ(TranscriptLines({"\"event\":\"usb\""}).size(), 0u);
   EXPECT_EQ(TranscriptLines({"\"item\":5,", "\"active\":true"}).size(), 0u);
@@ -404,7 +404,7 @@ TEST_F(TerminalRun, AnAlertTakesOnlyWhatWasTypedWhileItWasShown) {
   session_->Keys({"q"});
   ASSERT_TRUE(ExpectAlert("the quit confirmation asked again"));
   session_->Keys({"Enter"});
-  ExpectEnded(0);
+  ExpectEnded(4);  // quit before any update
 }
 
 TEST_F(TerminalRun, FocusMovesInReadingOrder) {
@@ -441,7 +441,7 @@ TEST_F(TerminalRun, FocusMovesInReadingOrder) {
   session_->Keys({"Enter"});  // Return still presses the default item, Quit, wherever the focus
   ASSERT_TRUE(ExpectAlert("the quit confirmation"));
   session_->Keys({"Enter"});
-  ExpectEnded(0);
+  ExpectEnded(4);  // quit before any update
 }
 
 TEST_F(TerminalRun, AStopAlertThatEndsTheRunStaysReadableAfterTheTerminalIsGivenBack) {

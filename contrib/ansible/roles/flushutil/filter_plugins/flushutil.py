@@ -116,7 +116,7 @@ def flushutil_outcome(result):
         row['message'] = ' '.join(_sentence(p) for p in [f'{serial}: {text}'] + causes + [step])
     elif outcome == 'quit':
         row['message'] = (f'{serial}: flushutil quit before the update was confirmed '
-                          '(another copy may be running); run the playbook again')
+                          '(it was asked to stop); run the playbook again')
     return row
 
 

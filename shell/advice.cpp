@@ -1,0 +1,197 @@
+#include "shell/advice.h"
+
+#include <cstdio>
+
+#include "platform/process.h"
+#include "platform/run_end.h"
+#include "platform/text/outside_text.h"
+#include "platform/usb/filter.h"
+#include "platform/usb/host.h"
+#include "platform/usb/vendor.h"
+
+namespace plat::boot {
+namespace {
+
+// The string lists of the stop alerts, and the indexes this page tells apart.
+constexpr int kDeviceList = -2000;
+constexpr int kMemoryList = -2002;
+constexpr int kRomFileList = -2003;
+constexpr int kEnvironmentList = -2004;
+enum EnvironmentIndex {
+  kEnvironment = 1,
+  kSystemTooOld = 2,
+  kNoPrinter = 3,
+  kSeveralPrinters = 4,
+  kNotReady = 5,
+  kTransfer = 6,
+  kRewrite = 7,
+  kClassic = 8,
+  kUsbService = 9,
+};
+constexpr int kSeveralFirmwareFiles = 2;
+
+constexpr const char* kUpdateModeStep =
+    "run flushutil again to finish the update (a printer left in update mode is updated "
+    "without the mode shift)";
+constexpr const char* kPowerCycle =
+    "turn the printer off and on, wait until it is ready, then run flushutil again";
+constexpr const char* kCheckLink =
+    "check the USB cable (connect the printer directly, not through a hub), turn the printer "
+    "off and on, then run flushutil again";
+
+struct KindStep {
+  const char* kind;
+  const char* step;
+};
+// The next step for each kind of USB failure.
+constexpr KindStep kUsbSteps[] = {
+    {"printer-unplugged", "plug the printer in again, turn it on, then run flushutil again"},
+    {"printer-busy",
+     "another program holds the printer: let it finish or stop it (a print queue sending a "
+     "job, another flushutil), then run flushutil again"},
+    {"no-permission",
+     "let this user use the printer: install contrib/udev/70-flushutil.rules (see README.md), "
+     "then unplug the printer and plug it in again"},
+    {"printer-timeout", kCheckLink},
+    {"printer-refused", kCheckLink},
+    {"transfer-aborted", kCheckLink},
+    {"usb-error", kCheckLink},
+};
+
+const char* UsbStep(const std::string& kind) {
+  for (const KindStep& k : kUsbSteps)
+    if (kind == k.kind) return k.step;
+  return nullptr;
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const auto& item : items) out += (out.empty() ? "" : ", ") + item;
+  return out;
+}
+
+std::string FilterText(const AdviceFacts& f) {
+  std::string out;
+  // The serial as the person gave it: its shown form, turned back into the bytes, so that
+  // the line's one escaping shows it as it was given.
+  if (f.serial) out += "--serial " + text::UnescapeOutsideText(*f.serial).value_or(*f.serial);
+  if (f.device) out += std::string(out.empty() ? "" : " ") + "--device " + *f.device;
+  return out;
+}
+
+std::string SeenText(const AdviceFacts& f) {
+  return f.seen.empty() ? "no printer of this family is on the bus"
+                        : "printers seen: " + Joined(f.seen);
+}
+
+// The advice for a stop alert, before the printer's update mode is considered.
+Advice ForAlert(const AdviceFacts& f) {
+  Advice a;
+  a.cause = f.cause;
+  const char* usbStep = UsbStep(f.usbKind);
+  switch (f.alertList) {
+    case kMemoryList:
+      return {"memory", f.cause, "close other programs, then run flushutil again"};
+    case kRomFileList:
+      if (f.alertIndex == kSeveralFirmwareFiles)
+        return {"several-firmware-files", f.cause,
+                "keep only the printer's firmware file beside the program, or name it with "
+                "--firmware FILE"};
+      return {"firmware-file", f.cause,
+              "use the firmware file made for this printer: keep it beside the program, or name "
+              "it with --firmware FILE (flushutil --info FILE checks it)"};
+    case kDeviceList:
+      if (usbStep) return {f.usbKind, f.cause, usbStep};
+      return {"printer-error", f.cause, kPowerCycle};
+    case kEnvironmentList: break;
+    default: return {"failed", f.cause, "run flushutil again"};
+  }
+  switch (f.alertIndex) {
+    case kSeveralPrinters:
+      if (a.cause.empty()) a.cause = "more than one printer of this family is connected: " + Joined(f.seen);
+      return {"several-printers", a.cause,
+              "choose one with --serial SERIAL or --device BUS:ADDR (flushutil --list shows them)"};
+    case kNoPrinter:
+      if (usbStep && (f.usbKind == "printer-busy" || f.usbKind == "no-permission"))
+        return {f.usbKind, f.cause, usbStep};
+      if (f.serial || f.device)
+        return {"no-matching-printer", "no printer matches " + FilterText(f) + "; " + SeenText(f),
+                "check " + FilterText(f) + " against what flushutil --list shows"};
+      if (a.cause.empty()) a.cause = SeenText(f);
+      return {"no-printer", a.cause,
+              "connect the printer by USB, turn it on and wait until it is ready, then run "
+              "flushutil again (flushutil --list shows the printers seen)"};
+    case kNotReady:
+      if (usbStep) return {f.usbKind, f.cause, usbStep};
+      return {"printer-not-ready", f.cause, kPowerCycle};
+    case kTransfer:
+    case kRewrite:
+      if (usbStep) return {f.usbKind, f.cause, usbStep};
+      return {f.alertIndex == kTransfer ? "transfer-failed" : "rewrite-unconfirmed", f.cause,
+              kPowerCycle};
+    case kSystemTooOld:
+      return {"system-too-old", f.cause, "run flushutil on a newer system"};
+    case kClassic:
+      return {"classic-running", f.cause, "quit the Classic environment, then run flushutil again"};
+    case kUsbService:
+      return {"usb-unavailable", f.cause,
+              "check that this user can use the USB bus (/dev/bus/usb), then run flushutil again"};
+    case kEnvironment:
+    default: return {"failed", f.cause, "run flushutil again"};
+  }
+}
+
+}  // namespace
+
+Advice AdviceFor(const AdviceFacts& f) {
+  if (f.otherCopy)
+    return {"another-copy",
+            "another copy of flushutil is running (process " + std::to_string(f.otherCopy->pid) +
+                ", user " + f.otherCopy->user + ")",
+            "let it finish, or end it, then run flushutil again"};
+  if (f.alertList == 0) return {};
+  Advice a = ForAlert(f);
+  // Nothing noted, yet nothing of the family is on the bus any more: that is the cause.
+  if (a.cause.empty() && f.seen.empty() && f.alertList != kRomFileList && f.alertList != kMemoryList)
+    a.cause = SeenText(f);
+  if (f.updateMode) {
+    // Whatever else is wrong, the printer waits in update mode: finishing the update is the
+    // step, after whatever the cause asks first.
+    const char* usbStep = UsbStep(f.usbKind);
+    a.nextStep = kUpdateModeStep;
+    if (usbStep && usbStep != kCheckLink) a.nextStep += std::string("; first, ") + usbStep;
+  }
+  return a;
+}
+
+AdviceFacts CurrentFacts(const Options& options, bool updateMode) {
+  AdviceFacts f;
+  if (const auto copy = process::OtherCopyFound())
+    f.otherCopy = AdviceFacts::OtherCopy{copy->pid, copy->user};
+  const LastStopAlert alert = LastStopAlertShown();
+  if (StopAlertShown()) {
+    f.alertList = alert.list;
+    f.alertIndex = alert.index;
+  }
+  f.cause = run_end::LastCause();
+  f.usbKind = run_end::LastUsbFailureKind();
+  f.serial = options.serial;
+  f.device = options.device;
+  f.updateMode = updateMode;
+  // The printers on the bus, listed without opening any (nothing crosses the link).
+  if (auto* host = dynamic_cast<usb::FilteredHost*>(usb::CurrentHost())) {
+    for (const usb::DeviceInfo& d : host->Inner().ListDevices()) {
+      if (d.vendor != kPrinterVendorID) continue;
+      char place[16];
+      std::snprintf(place, sizeof place, "%03u:%03u", unsigned(d.bus), unsigned(d.address));
+      f.seen.push_back(d.label.empty() ? std::string(place) : d.label + " (" + place + ")");
+    }
+  }
+  return f;
+}
+
+Advice CurrentAdvice(const Options& options, bool updateMode) {
+  return AdviceFor(CurrentFacts(options, updateMode));
+}
+
+}  // namespace plat::boot
