@@ -59,8 +59,6 @@ constexpr Rule kRules[] = {
      "--allow-reinstall and --allow-older need --yes"},
     {[](const Options& o) { return !o.firmware || !o.bundle; },
      "--firmware and --bundle exclude each other"},
-    {[](const Options& o) { return !o.firmware || o.firmware->ends_with(".dat"); },
-     "--firmware: the firmware file's name must end in \".dat\""},
     {[](const Options& o) { return !o.device || ParseDeviceAddress(*o.device).has_value(); },
      "--device: expected BUS:ADDR, two decimal numbers as --list prints them (001:005)"},
 };
@@ -131,8 +129,11 @@ Result<CommandLine> ParseCommandLine(std::span<const std::string_view> args) {
       *flag = true;
     } else if (arg.starts_with("-")) {
       return Fail("unknown option " + std::string(arg));
+    } else if (c.options.firmware) {
+      // A bare FILE is --firmware FILE (a file manager passes the file it opens this way).
+      return Fail("unexpected argument " + std::string(arg) + ": the firmware file is given once");
     } else {
-      return Fail("unexpected argument " + std::string(arg));
+      c.options.firmware = std::string(arg);
     }
   }
   if (c.help || c.version) return c;
@@ -145,8 +146,9 @@ Result<CommandLine> ParseCommandLine(std::span<const std::string_view> args) {
 
 std::string UsageText() {
   return
-      "usage: flushutil [options]\n"
-      "Updates the firmware of a USB printer from the one .dat file beside the program.\n"
+      "usage: flushutil [options] [FILE]\n"
+      "Updates the firmware of a USB printer from FILE, or else from the one .dat file\n"
+      "beside the program; the window asks for the file when there is none.\n"
       "\n"
       "  --bundle PATH          take PATH as the program; the firmware file is searched\n"
       "                         in the folder that holds it (default: this executable)\n"
@@ -166,7 +168,8 @@ std::string UsageText() {
       "  --serial SERIAL        only the printer with this USB serial number is seen\n"
       "  --device BUS:ADDR      only the device at this place on the bus (as --list\n"
       "                         prints it, e.g. 001:005) is seen\n"
-      "  --firmware FILE        FILE (a name ending in .dat) is the firmware file\n"
+      "  --firmware FILE        FILE is the firmware file, whatever its name (a bare\n"
+      "                         FILE means the same)\n"
       "  --info                 print the firmware file's facts and exit\n"
       "  --json                 --list and --info print JSON; an update run prints its\n"
       "                         lines on stderr and one JSON object on stdout\n"
@@ -177,7 +180,8 @@ std::string UsageText() {
       "\n"
       "Exit status: 0 no stop alert was shown; 1 a stop alert was shown; 2 the command\n"
       "line, the scenario or the script cannot be used (nothing was sent to a printer);\n"
-      "3 with --yes, nothing to do: the printer runs the file's version or a newer one.\n";
+      "3 with --yes, nothing to do: the printer runs the file's version or a newer one;\n"
+      "4 the person quit before anything was sent (the window's file chooser cancelled).\n";
 }
 
 }  // namespace plat::boot
