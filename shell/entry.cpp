@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "shell/alert_explanation.h"
 #include "shell/backends.h"
 #include "shell/run.h"
 #include "platform/startup.h"
@@ -71,7 +72,18 @@ int main(int argc, char* argv[]) {
     if (!startOnly(options, err, {"clock", "files"})) return 2;
     return plat::boot::WriteFirmwareInfo(plat::boot::ReadFirmwareInfo(), options.json, out, err);
   };
+  // Every stop alert shows its cause and a next step under its message, in every user
+  // interface and in the transcript.
+  plat::SetAlertExplainer([](const plat::LastStopAlert& alert) {
+    return plat::boot::ExplainStopAlert(alert, plat::run_end::LastCause());
+  });
   services.stopAlertShown = plat::StopAlertShown;
+  services.userQuit = [&setup] { return setup && setup->UserQuit(); };
+  // A window run that cannot start says why in a window: from the desktop, nobody reads
+  // stderr.
+  services.refused = [](std::span<const std::string_view> line, const std::string& refusal) {
+    plat::boot::ShowRefusalInWindow(line, refusal);
+  };
   services.skipped = plat::run_end::Skipped;
   services.ended = [](const plat::Options& options, int status, std::string_view told) {
     const auto& end = flushutil::unattended::End();

@@ -11,6 +11,7 @@ int Run(std::span<const std::string_view> args, const Services& services, std::F
   const Result<CommandLine> parsed = ParseCommandLine(args);
   if (!parsed) {
     std::fprintf(err, "flushutil: %s\nTry 'flushutil --help'.\n", parsed.error().c_str());
+    if (services.refused) services.refused(args, parsed.error());
     return 2;
   }
   const CommandLine& line = *parsed;
@@ -27,7 +28,13 @@ int Run(std::span<const std::string_view> args, const Services& services, std::F
   for (const auto& start : services.starts) {
     if (const Result<void> started = start(line.options); !started) {
       std::fprintf(err, "flushutil: %s\n", started.error().c_str());
+      if (services.refused) services.refused(args, started.error());
       return 2;
+    }
+    if (services.userQuit && services.userQuit()) {
+      if (services.ended) services.ended(line.options, 4, "quit");
+      services.writeExit(4);
+      return 4;
     }
   }
   services.runSystem();

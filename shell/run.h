@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +24,13 @@ struct Services {
   // --info: runs instead of the starts and the system; its result is the exit status.
   std::function<int(const Options&, std::FILE* out, std::FILE* err)> info;
   std::function<bool()> stopAlertShown;
+  // Whether the person quit while the services started (the window's file chooser was
+  // cancelled): checked after each start; then nothing else starts, the system does not
+  // run and the status is 4 (null: never).
+  std::function<bool()> userQuit;
+  // Told why the run is refused (status 2), before the status is returned, with the
+  // arguments as given (null: nothing more is done than the line on `err`).
+  std::function<void(std::span<const std::string_view> args, const std::string& refusal)> refused;
   // Whether the unattended user declined the update (status 3); null: never.
   std::function<bool()> skipped;
   // Told how the run ended before the exit event is written (null: nothing to tell):
@@ -34,7 +42,8 @@ struct Services {
 
 // The exit status: 0 no stop alert shown, 1 a stop alert shown, 2 the command line or a
 // service's options cannot be used (nothing else started, the system not run), 3 the
-// unattended user declined the update (nothing sent). --help and --version print to `out`
+// unattended user declined the update (nothing sent), 4 the person quit before the system
+// ran (nothing sent). --help and --version print to `out`
 // and give 0. Messages go to `err`.
 int Run(std::span<const std::string_view> args, const Services& services, std::FILE* out,
         std::FILE* err);
