@@ -259,24 +259,26 @@ std::string_view ChooseUi(const Options& o, bool inTerminal, bool displayNamed) 
 
 std::span<const Backend> Bootstrap() { return kBootstrap; }
 
-bool WindowRun(std::span<const std::string_view> args, bool inTerminal, bool displayNamed) {
-  // The line may be unusable: only what chooses the user interface is read from it.
-  Options o;
+bool WindowRun(std::span<const std::string_view> args) {
+  // The line may be unusable: only what chooses the user interface is read from it. Only a
+  // line that asks for the window by name (as the desktop entry does) gets one: a script
+  // run without a terminal on a desktop must not wait for a person.
+  std::optional<std::string_view> ui;
+  bool headless = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
-    if (a == "--headless" || a == "--list" || a == "--info" || a == "--help" || a == "-h" ||
-        a == "--version")
-      o.headless = true;
+    if (a == "--headless")
+      headless = true;
     else if (a.starts_with("--ui="))
-      o.ui = std::string(a.substr(5));
+      ui = a.substr(5);
     else if (a == "--ui" && i + 1 < args.size())
-      o.ui = std::string(args[++i]);
+      ui = args[++i];
   }
-  return ChooseUi(o, inTerminal, displayNamed) == "gtk";
+  return !headless && ui == "gtk";
 }
 
 bool ShowRefusalInWindow(std::span<const std::string_view> args, const std::string& refusal) {
-  if (!WindowRun(args, ::isatty(0) && ::isatty(1), ui::gtk::DisplayNamed())) return false;
+  if (!WindowRun(args)) return false;
   auto window = ui::gtk::MakeGtkBackend(ApplicationName());
   if (!window) return false;
   ui::AlertRequest alert;

@@ -62,11 +62,11 @@ std::string_view ChooseUi(const Options& options, bool inTerminal, bool displayN
 // Starts `service` with its first chosen backend.
 Result<void> StartService(std::string_view service, Setup& setup);
 
-// Whether a run with these arguments would show its dialog in the window (the options
-// choose it, or would if the line could be used): then a refusal is shown there too.
-bool WindowRun(std::span<const std::string_view> args, bool inTerminal, bool displayNamed);
+// Whether the arguments ask for the window by name (--ui gtk, without --headless), read
+// even from a line that cannot be used: then a refusal is shown in a window too.
+bool WindowRun(std::span<const std::string_view> args);
 
-// When the arguments make a window run (in this process's terminal and display), shows
+// When the arguments ask for the window (WindowRun), shows
 // why the program cannot start as a stop alert in a window of its own: a person who
 // started it from the desktop reads no stderr. False when nothing was shown.
 bool ShowRefusalInWindow(std::span<const std::string_view> args, const std::string& refusal);
