@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/corefoundation.h"
 #include "platform/files.h"
@@ -45,10 +46,16 @@ bool SetBundleFolder(const std::string& folder);
 void UseRunningExecutable();
 // The main bundle's path; empty when none is known.
 std::string BundlePath();
-// With --firmware: the bundle lies in FILE's folder, and that folder's catalog lists FILE
-// alone, so the system finds FILE whatever else lies beside it. False for a path that
-// cannot be used.
+// With --firmware (or a bare FILE, or a file chosen in the window): the bundle lies in
+// FILE's folder, and that folder's catalog lists FILE alone, so the system finds FILE
+// whatever else lies beside it. A FILE whose name does not end in ".dat", or is longer
+// than an FSSpec holds, is listed as kShownFirmwareName, and that name opens FILE. False
+// for a path that cannot be used.
+constexpr const char* kShownFirmwareName = "firmware.dat";
 bool ShowFirmwareFile(const std::string& file);
+// The file behind `name` in `folder` when the catalog shows it under another name (above);
+// nothing for every other entry.
+std::optional<std::string> ShownFilePath(const std::string& folder, std::string_view name);
 // Whether `path` is the bundle taken as a name inside a folder (--bundle FOLDER, or
 // --firmware): it need not exist, only its folder is used.
 bool IsBundleInFolder(const std::string& path);

@@ -8,6 +8,7 @@
 // The system itself never sees any of this.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,5 +53,12 @@ struct LastStopAlert {
   std::string text;
 };
 LastStopAlert LastStopAlertShown();
+
+// Asked at every stop alert that comes without a second text of its own: the explanation
+// to show under the message (its cause and what a person at the program can do next), or
+// empty for none. Every user interface shows it as the alert's second text, and the
+// transcript's alert event records it as "explanation". Null (the default): none.
+using AlertExplainer = std::function<std::string(const LastStopAlert& alert)>;
+void SetAlertExplainer(AlertExplainer explainer);
 
 }  // namespace plat

@@ -9,12 +9,16 @@
 #include <sstream>
 #include <utility>
 
+#include "core/result_codes.h"
 #include "platform/cf_bundle.h"
 #include "platform/clock/clock.h"
 #include "platform/navigation.h"
 #include "platform/process.h"
 #include "platform/process/sim/sim_machine.h"
+#include "platform/resources.h"
+#include "platform/run_end.h"
 #include "platform/signals.h"
+#include "platform/text.h"
 #include "platform/transcript.h"
 #include "platform/ui/gtk/gtk.h"
 #include "platform/ui/headless/headless.h"
@@ -45,6 +49,46 @@ bool BundleIsFirmwareFile(const std::string& path) {
 }
 
 bool Always(const Options&) { return true; }
+
+std::string_view UiInUse(const Options& o);
+
+// What the desktop and a screen reader call the program: its window's title.
+std::string ApplicationName() {
+  Str255 title{};
+  GetIndString(title, -1000, 6);
+  return text::FromPascal(title);
+}
+
+// The firmware file's type, as contrib/mime/flushutil.xml describes it (by its magic
+// number), and the name ending the program also accepts.
+constexpr const char* kFirmwareType = "application/x-flushutil-firmware";
+
+// A window run without a firmware file (none given, none where the program looks) asks
+// the person for one with the desktop's file chooser. Cancel is the person's quit.
+Result<void> AskForFirmwareFile(Setup& setup) {
+  if (UiInUse(setup.options()) != "gtk") return {};
+  if (LoadFirmwareInfo().code != kErrNoRomFile) return {};
+  const auto chosen = ui::gtk::ChooseFile(ui::gtk::FileRequest{
+      .applicationName = ApplicationName(),
+      .title = "Choose the firmware file",
+      .accept = "_Open",
+      .cancel = "_Cancel",
+      .filterName = "Printer firmware files",
+      .mimeType = kFirmwareType,
+      .pattern = "*.dat",
+  });
+  if (!chosen)
+    return Failure{"cannot show the dialog: " + chosen.error() + "; use --headless to run without a display"};
+  if (!*chosen) {
+    setup.NoteUserQuit();
+    return {};
+  }
+  if (!files::ShowFirmwareFile(**chosen))
+    return Failure{"the chosen file \"" + **chosen + "\" cannot be used as a path"};
+  // The search that found no file is not what a later failure was caused by.
+  run_end::NoteCause("");
+  return {};
+}
 
 // clock
 
@@ -89,7 +133,7 @@ Result<void> StartPosixFiles(Setup& setup) {
   const auto& firmware = setup.options().firmware;
   if (firmware && !files::ShowFirmwareFile(*firmware))
     return Failure{"--firmware: \"" + *firmware + "\" cannot be used as a path"};
-  return {};
+  return AskForFirmwareFile(setup);
 }
 
 // machine
@@ -167,7 +211,7 @@ Result<void> StartTerminal(Setup&) {
 }
 
 Result<void> StartGtk(Setup&) {
-  auto window = ui::gtk::MakeGtkBackend();
+  auto window = ui::gtk::MakeGtkBackend(ApplicationName());
   if (!window)
     return Failure{"cannot show the dialog: " + window.error() +
                    "; use --headless to run without a display"};
@@ -233,6 +277,36 @@ std::string_view ChooseUi(const Options& o, bool inTerminal, bool displayNamed) 
 }
 
 std::span<const Backend> Bootstrap() { return kBootstrap; }
+
+bool WindowRun(std::span<const std::string_view> args) {
+  // The line may be unusable: only what chooses the user interface is read from it. Only a
+  // line that asks for the window by name (as the desktop entry does) gets one: a script
+  // run without a terminal on a desktop must not wait for a person.
+  std::optional<std::string_view> ui;
+  bool headless = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    if (a == "--headless")
+      headless = true;
+    else if (a.starts_with("--ui="))
+      ui = a.substr(5);
+    else if (a == "--ui" && i + 1 < args.size())
+      ui = args[++i];
+  }
+  return !headless && ui == "gtk";
+}
+
+bool ShowRefusalInWindow(std::span<const std::string_view> args, const std::string& refusal) {
+  if (!WindowRun(args)) return false;
+  auto window = ui::gtk::MakeGtkBackend(ApplicationName());
+  if (!window) return false;
+  ui::AlertRequest alert;
+  alert.type = kAlertStopAlert;
+  alert.text = "The update cannot start.";
+  alert.explanation = refusal;
+  (*window)->Alert(alert);
+  return true;
+}
 
 std::span<const std::string_view> ServiceOrder() { return kServices; }
 

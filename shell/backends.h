@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <span>
 #include <string_view>
 
@@ -27,8 +28,14 @@ class Setup {
   // when none is named. Read on first use; a failure names the file.
   Result<const sim::Scenario*> Scenario();
 
+  // The person quit while the services started (the window's file chooser was cancelled):
+  // the rest does not start and the system does not run.
+  void NoteUserQuit() { userQuit_ = true; }
+  bool UserQuit() const { return userQuit_; }
+
  private:
   Options options_;
+  bool userQuit_ = false;
   std::optional<sim::Scenario> scenario_;
 };
 
@@ -54,5 +61,14 @@ std::string_view ChooseUi(const Options& options, bool inTerminal, bool displayN
 
 // Starts `service` with its first chosen backend.
 Result<void> StartService(std::string_view service, Setup& setup);
+
+// Whether the arguments ask for the window by name (--ui gtk, without --headless), read
+// even from a line that cannot be used: then a refusal is shown in a window too.
+bool WindowRun(std::span<const std::string_view> args);
+
+// When the arguments ask for the window (WindowRun), shows
+// why the program cannot start as a stop alert in a window of its own: a person who
+// started it from the desktop reads no stderr. False when nothing was shown.
+bool ShowRefusalInWindow(std::span<const std::string_view> args, const std::string& refusal);
 
 }  // namespace plat::boot

@@ -66,8 +66,6 @@ constexpr Rule kRules[] = {
      "--allow-reinstall and --allow-older need --yes"},
     {[](const Options& o) { return !o.firmware || !o.bundle; },
      "--firmware and --bundle exclude each other"},
-    {[](const Options& o) { return !o.firmware || o.firmware->ends_with(".dat"); },
-     "--firmware: the firmware file's name must end in \".dat\""},
     {[](const Options& o) { return !o.device || ParseDeviceAddress(*o.device).has_value(); },
      "--device: expected BUS:ADDR, two decimal numbers as --list prints them (001:005)"},
 };
@@ -142,8 +140,11 @@ Result<CommandLine> ParseCommandLine(std::span<const std::string_view> args) {
       *flag = true;
     } else if (arg.starts_with("-")) {
       return Fail("unknown option " + std::string(arg));
+    } else if (c.options.firmware) {
+      // A bare FILE is --firmware FILE (a file manager passes the file it opens this way).
+      return Fail("unexpected argument " + std::string(arg) + ": the firmware file is given once");
     } else {
-      return Fail("unexpected argument " + std::string(arg));
+      c.options.firmware = std::string(arg);
     }
   }
   if (c.help || c.version) return c;
@@ -156,8 +157,9 @@ Result<CommandLine> ParseCommandLine(std::span<const std::string_view> args) {
 
 std::string UsageText() {
   return
-      "usage: flushutil [options]\n"
-      "Updates the firmware of a USB printer from the one .dat file beside the program.\n"
+      "usage: flushutil [options] [FILE]\n"
+      "Updates the firmware of a USB printer from FILE, or else from the one .dat file\n"
+      "beside the program; the window asks for the file when there is none.\n"
       "\n"
       "  --bundle PATH          take PATH as the program; the firmware file is searched\n"
       "                         in the folder that holds it (default: this executable)\n"
@@ -178,7 +180,8 @@ std::string UsageText() {
       "                         (as --list shows it)\n"
       "  --device BUS:ADDR      only the device at this place on the bus (as --list\n"
       "                         prints it, e.g. 001:005) is seen\n"
-      "  --firmware FILE        FILE (a name ending in .dat) is the firmware file\n"
+      "  --firmware FILE        FILE is the firmware file, whatever its name (a bare\n"
+      "                         FILE means the same)\n"
       "  --info                 print the firmware file's facts and exit\n"
       "  --json                 --list and --info print JSON; an update run prints its\n"
       "                         lines on stderr and one JSON object on stdout\n"
@@ -191,7 +194,8 @@ std::string UsageText() {
       "its job; 1 a failure: a stop alert, another copy running, a firmware file that cannot\n"
       "be used; 2 the command line, the scenario or the script cannot be used (nothing was\n"
       "sent to a printer); 3 with --yes, skipped: the printer runs the file's version or a\n"
-      "newer one (nothing was sent); 4 the user quit before the update finished; 130 SIGINT\n"
+      "newer one (nothing was sent); 4 the user quit before the update finished (or\n"
+      "cancelled the window's file chooser); 130 SIGINT\n"
       "ended the run (the quit path ran, the exit event was written); 143 SIGTERM ended the\n"
       "run, as SIGINT; 129 SIGHUP ended the run, as SIGINT.\n";
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "shell/alert_explanation.h"
 #include "shell/backends.h"
 #include "shell/run.h"
 #include "platform/startup.h"
@@ -83,6 +84,22 @@ int main(int argc, char* argv[]) {
   // The system ends silently when it finds another copy of itself: a failure all the same.
   services.stopAlertShown = [] {
     return plat::StopAlertShown() || plat::process::OtherCopyFound().has_value();
+  };
+  // Every stop alert shows its cause and a next step under its message, in every user
+  // interface and in the transcript.
+  plat::SetAlertExplainer([&setup](const plat::LastStopAlert& alert) {
+    const plat::Options options = setup ? setup->options() : plat::Options{};
+    plat::boot::AdviceFacts facts =
+        plat::boot::CurrentFacts(options, flushutil::unattended::End().UpdateMode());
+    facts.alertList = alert.list;
+    facts.alertIndex = alert.index;
+    return plat::boot::ExplainStopAlert(alert, plat::boot::AdviceFor(facts));
+  });
+  services.userQuit = [&setup] { return setup && setup->UserQuit(); };
+  // A window run that cannot start says why in a window: from the desktop, nobody reads
+  // stderr.
+  services.refused = [](std::span<const std::string_view> line, const std::string& refusal) {
+    plat::boot::ShowRefusalInWindow(line, refusal);
   };
   services.skipped = plat::run_end::Skipped;
   services.updated = [] { return flushutil::unattended::End().finished; };

@@ -36,6 +36,7 @@ int Run(std::span<const std::string_view> args, const Services& services, std::F
   if (!parsed) {
     std::fprintf(err, "flushutil: %s\nTry 'flushutil --help'.\n", parsed.error().c_str());
     if (AsksForJson(args)) WriteRefusalJson(out, parsed.error());
+    if (services.refused) services.refused(args, parsed.error());
     return kRefused;
   }
   const CommandLine& line = *parsed;
@@ -53,9 +54,14 @@ int Run(std::span<const std::string_view> args, const Services& services, std::F
     if (const Result<void> started = start(line.options); !started) {
       std::fprintf(err, "flushutil: %s\n", started.error().c_str());
       if (line.options.json) WriteRefusalJson(out, started.error());
-      if (services.refused) services.refused(line.options, started.error());
+      if (services.refused) services.refused(args, started.error());
       services.writeExit(kRefused);
       return kRefused;
+    }
+    if (services.userQuit && services.userQuit()) {
+      if (services.ended) services.ended(line.options, 4, "quit");
+      services.writeExit(4);
+      return 4;
     }
   }
   services.runSystem();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,13 @@ struct Services {
   // Whether the run failed: a stop alert was shown, or the program found another copy of
   // itself running (status 1).
   std::function<bool()> stopAlertShown;
+  // Whether the person quit while the services started (the window's file chooser was
+  // cancelled): checked after each start; then nothing else starts, the system does not
+  // run and the status is 4 (null: never).
+  std::function<bool()> userQuit;
+  // Told why the run is refused (status 2), before the status is returned, with the
+  // arguments as given (null: nothing more is done than the line on `err`).
+  std::function<void(std::span<const std::string_view> args, const std::string& refusal)> refused;
   // Whether the unattended user declined the update (status 3); null: never.
   std::function<bool()> skipped;
   // Whether the rewrite was confirmed (status 0); null: never.
@@ -35,9 +43,6 @@ struct Services {
   // Told how the run ended before the exit event is written (null: nothing to tell):
   // the status, the outcome ("updated", "skipped", "quit", "failed").
   std::function<void(const Options&, int status, std::string_view outcome)> ended;
-  // Told of a refusal with status 2 after the command line was read (null: nothing to tell):
-  // the message, before the exit event is written.
-  std::function<void(const Options&, std::string_view message)> refused;
   std::function<void(int)> writeExit;
   std::string_view version;
 };

@@ -15,6 +15,7 @@ namespace {
 struct AlertRecord {
   bool stopShown = false;
   plat::LastStopAlert last;
+  plat::AlertExplainer explainer;
 };
 
 AlertRecord& record() {
@@ -29,6 +30,8 @@ void plat::ui::ClearStopAlertShown() { record().stopShown = false; }
 bool plat::StopAlertShown() { return record().stopShown; }
 
 plat::LastStopAlert plat::LastStopAlertShown() { return record().last; }
+
+void plat::SetAlertExplainer(AlertExplainer explainer) { record().explainer = std::move(explainer); }
 
 OSErr StandardAlert(AlertType alertType, ConstStr255Param error, ConstStr255Param explanation,
                     const AlertStdAlertParamRec* param, SInt16* outItemHit) {
@@ -45,6 +48,7 @@ OSErr StandardAlert(AlertType alertType, ConstStr255Param error, ConstStr255Para
   if (alertType == kAlertStopAlert) {
     record().stopShown = true;
     record().last = plat::LastStopAlert{alert.list, alert.index, alert.text};
+    if (alert.explanation.empty() && record().explainer) alert.explanation = record().explainer(record().last);
   }
 
   plat::blocking::AboutToBlock();  // the alert waits for the user

@@ -17,6 +17,7 @@ struct BundleState {
   std::string path;
   bool inFolder = false;            // the bundle is a name inside a folder, not an entry
   std::string onlyFolder, onlyName;  // with --firmware: the folder lists this file alone
+  std::string onlyPath;              // the file behind onlyName when it is shown renamed
   std::unique_ptr<CFBundleObject, void (*)(CFBundleObject*)> bundle{
       nullptr, [](CFBundleObject* b) { CFRelease(b); }};
 };
@@ -62,6 +63,7 @@ bool Choose(const std::string& path, bool folder) {
   s.path = folder ? (*normal == "/" ? "/" : *normal + "/") + kBundleName : *normal;
   s.onlyFolder.clear();
   s.onlyName.clear();
+  s.onlyPath.clear();
   s.bundle.reset();
   return true;
 }
@@ -76,6 +78,14 @@ bool ShowFirmwareFile(const std::string& file) {
   s.inFolder = true;
   s.onlyFolder = p.parent_path().string();
   s.onlyName = p.filename().string();
+  s.onlyPath.clear();
+  // The program looks for a name ending in ".dat" that an FSSpec holds: a file named
+  // otherwise (a desktop's file service often names its copies freely) is shown under a
+  // name that fits, and opening that name opens the file itself.
+  if (!s.onlyName.ends_with(".dat") || s.onlyName.size() > std::size_t(kMaxSpecName)) {
+    s.onlyPath = *normal;
+    s.onlyName = kShownFirmwareName;
+  }
   s.path = (s.onlyFolder == "/" ? "/" : s.onlyFolder + "/") + kBundleName;
   s.bundle.reset();
   return true;
@@ -84,6 +94,12 @@ bool ShowFirmwareFile(const std::string& file) {
 bool IsBundleInFolder(const std::string& path) {
   BundleState& s = State();
   return s.inFolder && s.path == path;
+}
+
+std::optional<std::string> ShownFilePath(const std::string& folder, std::string_view name) {
+  const BundleState& s = State();
+  if (s.onlyPath.empty() || s.onlyFolder != folder || s.onlyName != name) return std::nullopt;
+  return s.onlyPath;
 }
 
 std::optional<std::string> OnlyEntryOf(const std::string& folder) {
@@ -99,6 +115,7 @@ void UseRunningExecutable() {
   s.inFolder = false;
   s.onlyFolder.clear();
   s.onlyName.clear();
+  s.onlyPath.clear();
   s.bundle.reset();
 }
 

@@ -83,7 +83,8 @@ OSErr PBGetCatInfoSync(CInfoPBPtr pb) {
   }
 
   StoreName(name, pb->ioNamePtr, 255);
-  const std::string path = *folder == "/" ? "/" + name : *folder + "/" + name;
+  std::string path;
+  if (OSErr err = ChildPath(dirID, name, &path); err != noErr) return finish(err);
   struct stat st {};
   const bool known = ::stat(path.c_str(), &st) == 0;
   pb->ioFlParID = dirID;

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/cf_bundle.h"
 #include "platform/files.h"
 
 namespace plat::files {
@@ -63,6 +64,11 @@ OSErr ChildPath(SInt32 dirID, std::string_view name, std::string* path) {
   auto folder = Table().PathOf(dirID);
   if (!folder) return dirNFErr;
   if (!UsableName(name)) return bdNamErr;
+  // A firmware file shown under another name (cf_bundle.h) is opened by that name.
+  if (auto shown = ShownFilePath(*folder, name)) {
+    *path = *shown;
+    return noErr;
+  }
   // Appended in place: GCC 12 in Release warns (-Wrestrict) on `"/" + std::string(...)`.
   const bool inRoot = *folder == "/";
   path->clear();

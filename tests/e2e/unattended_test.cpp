@@ -59,6 +59,13 @@ TEST(Choosing, FirmwareAndBundleFolderAndALongProgramName) {
   const std::string longName = std::string(70, 'p');
   tmp.Write("long/" + longName, {0});
   WriteFirmwareFile(chosen, tmp / "long/update.dat");
+  // Named as a desktop's file service or a download names it: any name, any length, beside
+  // other firmware files.
+  WriteFirmwareFile(chosen, tmp / "m.bin");
+  const std::string longFile = "dl/" + std::string(90, 'f') + ".dat";
+  tmp.Write(longFile, {});
+  WriteFirmwareFile(chosen, tmp / longFile);
+  WriteFirmwareFile(Firmware{}, tmp / "dl/firmware.dat");
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -67,7 +74,10 @@ TEST(Choosing, FirmwareAndBundleFolderAndALongProgramName) {
       {"--firmware among others", {"--firmware", tmp / "m.dat"}, 0},
       {"--bundle FOLDER/", {"--bundle", tmp / "fw/"}, 0},
       {"a 70-byte program name", {"--bundle", tmp / ("long/" + longName)}, 0},
-      {"--firmware not .dat", {"--firmware", tmp / "m.bin"}, 2},
+      {"--firmware not .dat", {"--firmware", tmp / "m.bin"}, 0},
+      {"a bare FILE not .dat", {tmp / "m.bin"}, 0},
+      {"a bare FILE of 94 bytes beside one named as shown", {tmp / longFile}, 0},
+      {"a bare FILE that does not exist", {tmp / "gone.bin"}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -76,6 +86,9 @@ TEST(Choosing, FirmwareAndBundleFolderAndALongProgramName) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Outcome o = RunArgs(args, c.status == 2 ? "" : tmp / "t.jsonl");
     EXPECT_EQ(o.status, c.status) << o.err;
+    if (c.status == 1) {
+      EXPECT_EQ(o.Exit()["outcome"], "failed");
+    }
     if (c.status != 0) continue;
     EXPECT_EQ(o.Exit()["outcome"], "updated");
     EXPECT_EQ(o.Printer(0)["received"], chosen.dataSize);

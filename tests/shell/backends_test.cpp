@@ -371,3 +371,31 @@ TEST(StartUi, ChoiceFollowsOptionsThenTerminalThenDisplay) {
 }
 
 }  // namespace
+
+namespace {
+
+// A refusal is shown in a window only when the line asks for the window by name, read even
+// from a line that cannot be used; never for a line without it (a script on a desktop).
+TEST(RefusalWindow, OnlyForALineThatAsksForTheWindowByName) {
+  const struct {
+    std::vector<std::string_view> args;
+    bool window;
+  } cases[] = {
+      {{"--ui", "gtk", "--frobnicate"}, true},
+      {{"--ui=gtk", "a.dat", "b.dat"}, true},
+      {{"--bundle", "x", "--ui", "gtk", "--firmware", "y"}, true},
+      {{"--frobnicate"}, false},
+      {{"--json"}, false},
+      {{"--ui", "terminal", "--yes"}, false},
+      {{"--headless", "--ui", "gtk"}, false},
+      {{"--ui"}, false},
+      {{"--script", "--ui", "gtk"}, true},  // read leniently: the line is refused anyway
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (auto a : c.args) line += std::string(a) + " ";
+    EXPECT_EQ(plat::boot::WindowRun(c.args), c.window) << line;
+  }
+}
+
+}  // namespace

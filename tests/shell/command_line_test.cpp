@@ -52,6 +52,29 @@ TEST(CommandLine, DefaultsAndSingleOptions) {
   EXPECT_EQ(Parse({"--headless", "--script", "--yes"})->options.script, "--yes");
 }
 
+// A bare FILE is the firmware file, as --firmware FILE, whatever its name: the desktop
+// entry passes the file it is opened with, and a file service may name it freely.
+TEST(CommandLine, ABareFileIsTheFirmwareFile) {
+  for (const std::string_view file : {"px.dat", "/run/user/1000/doc/1a2b/update.bin", "FW.DAT",
+                                      "no extension", "./--odd.dat"}) {
+    const auto line = Parse({"--ui", "gtk", file});
+    ASSERT_TRUE(line) << file << ": " << line.error();
+    EXPECT_EQ(line->options.firmware, file);
+    EXPECT_EQ(line->options.ui, "gtk");
+  }
+  // Options may follow it.
+  const auto before = Parse({"px.bin", "--simulate", "--virtual-clock"});
+  ASSERT_TRUE(before) << before.error();
+  EXPECT_EQ(before->options.firmware, "px.bin");
+  EXPECT_TRUE(before->options.simulate);
+  // It is --firmware: the same rule against --bundle holds.
+  const auto both = Parse({"--bundle", "/opt/flushutil", "px.dat"});
+  ASSERT_FALSE(both);
+  EXPECT_EQ(both.error(), "--firmware and --bundle exclude each other");
+  // Without it, no firmware file is named.
+  EXPECT_FALSE(Parse({"--ui", "gtk"})->options.firmware);
+}
+
 TEST(CommandLine, RefusesWhatItCannotUse) {
   struct Case {
     std::vector<std::string_view> args;
@@ -60,7 +83,9 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
   const Case cases[] = {
       {{"--frobnicate"}, "--frobnicate"},
       {{"-x"}, "-x"},
-      {{"firmware.dat"}, "firmware.dat"},
+      {{"a.dat", "b.dat"}, "b.dat: the firmware file is given once"},
+      {{"--firmware", "a.dat", "b.dat"}, "b.dat: the firmware file is given once"},
+      {{"a.dat", "--firmware", "b.dat"}, "--firmware is given twice"},
       {{"--bundle"}, "--bundle"},
       {{"--transcript="}, "--transcript"},
       {{"--script", ""}, "--script"},
@@ -76,7 +101,7 @@ TEST(CommandLine, RefusesWhatItCannotUse) {
       {{"--virtual-clock", "--virtual-clock"}, "--virtual-clock is given twice"},
       {{"--transcript", "-"}, "--transcript needs a file name"},
       {{"--transcript=-"}, "--transcript needs a file name"},
-      {{"--yes", "--simulate", "extra"}, "extra"},
+      {{"--yes", "--simulate", "--firmware=a.dat", "extra"}, "extra"},
       {{"--ui"}, "--ui"},
       {{"--ui", "gtk", "--ui", "gtk"}, "--ui"},
   };

@@ -53,13 +53,17 @@ class AlertWindow {
   // `quitting` becomes true when a quitting signal comes; it answers the alert OK.
   AlertWindow(const AlertRequest& alert, GtkWindow* parent, const bool& quitting)
       : hasCancel_(alert.hasCancel), quitting_(quitting) {
-    window_ = GTK_WINDOW(gtk_window_new());
+    // A screen reader announces a window of the alert role as it opens.
+    window_ = GTK_WINDOW(g_object_new(GTK_TYPE_WINDOW, "accessible-role",
+                                      GTK_ACCESSIBLE_ROLE_ALERT, nullptr));
     gtk_window_set_modal(window_, TRUE);
     gtk_window_set_resizable(window_, FALSE);
     gtk_window_set_deletable(window_, alert.hasCancel);
     if (parent) {
       gtk_window_set_transient_for(window_, parent);
       gtk_window_set_title(window_, gtk_window_get_title(parent));
+    } else if (const char* name = g_get_application_name()) {
+      gtk_window_set_title(window_, name);  // an alert before any dialog, as a refusal
     }
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 16);
     for (auto side : {&gtk_widget_set_margin_top, &gtk_widget_set_margin_bottom,
@@ -92,6 +96,15 @@ class AlertWindow {
     gtk_window_set_child(window_, box);
     gtk_window_set_default_widget(window_, ok);
     gtk_window_set_focus(window_, ok);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(ok), GTK_ACCESSIBLE_PROPERTY_KEY_SHORTCUTS, "Return", -1);
+    // Its message is its name, its explanation its description.
+    const std::string name = Utf8(alert.text);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(window_), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str(), -1);
+    if (!alert.explanation.empty()) {
+      const std::string description = Utf8(alert.explanation);
+      gtk_accessible_update_property(GTK_ACCESSIBLE(window_), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                     description.c_str(), -1);
+    }
 
     CatchKeys(window_, G_CALLBACK(OnKey), this);
     g_signal_connect(window_, "close-request", G_CALLBACK(OnClose), this);
@@ -322,8 +335,23 @@ bool DisplayNamed() {
   return false;
 }
 
-Result<std::unique_ptr<Backend>> MakeGtkBackend() {
-  if (!gtk_init_check()) return Failure{"cannot open a display for the window"};
+bool OpenDisplay(const std::string& applicationName) {
+  static bool named = false;
+  static bool opened = false;
+  if (opened) return true;
+  if (!named) {
+    // The program's name gives the windows' class (WM_CLASS on X11, the application ID's
+    // default elsewhere); the application's name is what the desktop and AT-SPI show.
+    named = true;
+    g_set_prgname("flushutil");
+    if (!applicationName.empty()) g_set_application_name(applicationName.c_str());
+  }
+  opened = gtk_init_check();
+  return opened;
+}
+
+Result<std::unique_ptr<Backend>> MakeGtkBackend(const std::string& applicationName) {
+  if (!OpenDisplay(applicationName)) return Failure{"cannot open a display for the window"};
   return std::unique_ptr<Backend>(std::make_unique<GtkBackend>());
 }
 

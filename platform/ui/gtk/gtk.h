@@ -14,6 +14,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/result.h"
 #include "platform/ui/ui.h"
@@ -23,9 +25,29 @@ namespace plat::ui::gtk {
 // Whether the environment names a display (DISPLAY or WAYLAND_DISPLAY, not empty).
 bool DisplayNamed();
 
-// Opens the display. A failure when there is none that GTK can use. Changes are shown as
-// they are made, by whichever cooperative thread makes them: all of them run on the one
-// OS thread that GTK belongs to.
-Result<std::unique_ptr<Backend>> MakeGtkBackend();
+// Opens the display once, as the program named `applicationName` (what the desktop and a
+// screen reader call it); the windows' class is the program's name, "flushutil", as the
+// desktop entry's StartupWMClass says. False when there is no display that GTK can use.
+bool OpenDisplay(const std::string& applicationName);
+
+// Opens the display (OpenDisplay). A failure when there is none that GTK can use. Changes
+// are shown as they are made, by whichever cooperative thread makes them: all of them run
+// on the one OS thread that GTK belongs to.
+Result<std::unique_ptr<Backend>> MakeGtkBackend(const std::string& applicationName);
+
+// The desktop's file chooser (native where the desktop has one) for one file to open,
+// with one filter: the files of `mimeType` (by content) or named by `pattern`.
+struct FileRequest {
+  std::string applicationName;
+  std::string title;       // the chooser's title
+  std::string accept;      // its accepting button, with a mnemonic ("_Open")
+  std::string cancel;      // its cancelling button ("_Cancel")
+  std::string filterName;  // the filter as the chooser lists it
+  std::string mimeType;    // empty: none
+  std::string pattern;     // empty: none
+};
+// The chosen file's path, or nothing when the person cancelled (or chose a file that has
+// no local path). A failure when there is no display.
+Result<std::optional<std::string>> ChooseFile(const FileRequest& request);
 
 }  // namespace plat::ui::gtk

@@ -58,10 +58,38 @@ GtkWidget* FindClose(GtkWidget* w) {
 
 void OnMap(GtkWidget*, gpointer data) { *static_cast<bool*>(data) = true; }
 
-std::string MarkerLabel(const ItemState& s) {
-  // A filled dot lights the marker of the current state; the others show an empty one.
-  return std::string(s.active ? "\u25CF  " : "\u25CB  ") + Utf8(s.title);
+// A state marker reads as a numbered step ("2  Updating"), not as an option to pick: the
+// current step in bold, the others dimmed, in the theme's own colours.
+std::string MarkerLabel(int step, const ItemState& s) {
+  return std::to_string(step) + "  " + Utf8(s.title);
 }
+
+void ShowMarker(GtkWidget* label, int step, const ItemState& s) {
+  const std::string text = MarkerLabel(step, s);
+  gtk_label_set_text(GTK_LABEL(label), text.c_str());
+  if (s.active) {
+    gtk_widget_add_css_class(label, "heading");
+    gtk_widget_remove_css_class(label, "dim-label");
+  } else {
+    gtk_widget_add_css_class(label, "dim-label");
+    gtk_widget_remove_css_class(label, "heading");
+  }
+  // What a screen reader says of it: the step, and whether it is the current one.
+  const std::string description = s.active ? "current step" : "step";
+  gtk_accessible_update_property(GTK_ACCESSIBLE(label), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                 description.c_str(), -1);
+}
+
+// Whether a person can press the item's button now.
+bool Pressable(const ItemState& s) {
+  return s.visible && s.active &&
+         (s.kind == ItemKind::kPushButton || s.kind == ItemKind::kCheckBox ||
+          s.kind == ItemKind::kRadioButton || s.kind == ItemKind::kPopup);
+}
+
+// Items whose vertical middles lie within this many template pixels of a row's first item
+// stand on that row (a caption and its field, framed a little taller, share a row).
+constexpr int kRowSlack = 8;
 
 }  // namespace
 
@@ -96,6 +124,49 @@ std::string Utf8(std::string_view text) {
     }
   }
   return text::Latin1ToUtf8(shown);
+}
+
+std::vector<int> Captions(const std::vector<ItemState>& items) {
+  std::vector<int> captions(items.size(), 0);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const ItemState& v = items[i];
+    if (v.kind != ItemKind::kEditText && v.kind != ItemKind::kProgressBar) continue;
+    const int middle2 = v.bounds.top + v.bounds.bottom;  // twice the row's middle
+    int best = 0;
+    for (std::size_t j = 0; j < items.size(); ++j) {
+      const ItemState& c = items[j];
+      if (c.kind != ItemKind::kStaticText || c.bounds.right > v.bounds.left) continue;
+      if (2 * c.bounds.top > middle2 || 2 * c.bounds.bottom < middle2) continue;
+      if (best == 0 || c.bounds.right > items[std::size_t(best - 1)].bounds.right) best = int(j + 1);
+    }
+    captions[i] = best;
+  }
+  return captions;
+}
+
+std::vector<int> ReadingOrder(const std::vector<ItemState>& items) {
+  auto middle2 = [&items](int n) {  // twice the vertical middle
+    const Rect& r = items[std::size_t(n - 1)].bounds;
+    return r.top + r.bottom;
+  };
+  std::vector<int> order;
+  for (std::size_t i = 0; i < items.size(); ++i) order.push_back(int(i + 1));
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return middle2(a) < middle2(b); });
+  // Rows from the top; each row from left to right.
+  auto row = order.begin();
+  while (row != order.end()) {
+    const int first = middle2(*row);
+    auto end = std::find_if(row, order.end(), [&](int n) { return middle2(n) - first > 2 * kRowSlack; });
+    std::stable_sort(row, end, [&items](int a, int b) {
+      return items[std::size_t(a - 1)].bounds.left < items[std::size_t(b - 1)].bounds.left;
+    });
+    row = end;
+  }
+  return order;
+}
+
+std::string Percent(double fraction) {
+  return std::to_string(int(std::lround(std::clamp(fraction, 0.0, 1.0) * 100.0))) + " %";
 }
 
 double Fraction(const ItemState& bar) {
@@ -156,12 +227,22 @@ void DialogWindow::Sync() {
     const std::string u = Utf8(t);
     gtk_window_set_title(window_, u.c_str());
     gtk_label_set_text(GTK_LABEL(title_), u.c_str());
+    gtk_accessible_update_property(GTK_ACCESSIBLE(window_), GTK_ACCESSIBLE_PROPERTY_LABEL, u.c_str(), -1);
   }
   const int count = ItemCount(ref_);
   if (int(slots_.size()) < count) slots_.resize(std::size_t(count));
   for (int n = 1; n <= count; ++n) SyncItem(n, slots_[std::size_t(n - 1)]);
+  if (!arranged_) Arrange();
   const int d = DefaultItem(ref_);
-  if (d > 0 && d <= count) gtk_window_set_default_widget(window_, slots_[std::size_t(d - 1)].inner);
+  if (d > 0 && d <= count) {
+    GtkWidget* button = slots_[std::size_t(d - 1)].inner;
+    gtk_window_set_default_widget(window_, button);
+    // GTK has no accessible "default" state: the default button announces its key.
+    if (GTK_IS_BUTTON(button))
+      gtk_accessible_update_property(GTK_ACCESSIBLE(button), GTK_ACCESSIBLE_PROPERTY_KEY_SHORTCUTS,
+                                     "Return", -1);
+  }
+  FixFocus();
   const bool visible = WindowVisible(ref_);
   if (visible != bool(gtk_widget_get_visible(GTK_WIDGET(window_)))) {
     if (visible) {
@@ -172,7 +253,62 @@ void DialogWindow::Sync() {
   }
 }
 
+int DialogWindow::MarkerStep(int n) const {
+  int step = 0;
+  for (int i = 1; i <= n; ++i)
+    if (slots_[std::size_t(i - 1)].shown.kind == ItemKind::kStateMarker || i == n) ++step;
+  return step;
+}
+
+void DialogWindow::Arrange() {
+  arranged_ = true;
+  std::vector<ItemState> items;
+  for (const Slot& slot : slots_) items.push_back(slot.shown);
+  // GTK moves the focus with Tab in its children's order: the reading order.
+  for (int n : ReadingOrder(items)) {
+    GtkWidget* w = slots_[std::size_t(n - 1)].widget;
+    if (w) gtk_widget_insert_before(w, layout_, nullptr);
+  }
+  const std::vector<int> captions = Captions(items);
+  for (std::size_t i = 0; i < captions.size(); ++i) {
+    if (captions[i] == 0) continue;
+    GtkWidget* caption = slots_[std::size_t(captions[i] - 1)].inner;
+    gtk_accessible_update_relation(GTK_ACCESSIBLE(slots_[i].inner), GTK_ACCESSIBLE_RELATION_LABELLED_BY,
+                                   caption, nullptr, -1);
+  }
+}
+
+void DialogWindow::FixFocus() {
+  GtkWidget* focus = gtk_window_get_focus(window_);
+  const int count = int(slots_.size());
+  // The focus elsewhere (the title bar's close button) stays where the person put it.
+  bool onItem = focus == nullptr;
+  for (int n = 1; n <= count; ++n) {
+    const Slot& slot = slots_[std::size_t(n - 1)];
+    if (focus && slot.inner == focus) {
+      if (Pressable(slot.shown)) return;
+      onItem = true;
+    }
+  }
+  if (!onItem) return;
+  // Else the default item, else the first button in reading order.
+  const int d = DefaultItem(ref_);
+  if (d > 0 && d <= count && Pressable(slots_[std::size_t(d - 1)].shown)) {
+    gtk_widget_grab_focus(slots_[std::size_t(d - 1)].inner);
+    return;
+  }
+  std::vector<ItemState> items;
+  for (const Slot& slot : slots_) items.push_back(slot.shown);
+  for (int n : ReadingOrder(items)) {
+    if (Pressable(items[std::size_t(n - 1)])) {
+      gtk_widget_grab_focus(slots_[std::size_t(n - 1)].inner);
+      return;
+    }
+  }
+}
+
 void DialogWindow::Place(Slot& slot, const ItemState& s) {
+  arranged_ = false;
   const int x = Scaled(s.bounds.left, scale_);
   const int y = Scaled(s.bounds.top, scale_);
   const int w = std::max(1, Scaled(s.bounds.right - s.bounds.left, scale_));
@@ -214,16 +350,22 @@ void DialogWindow::SyncItem(int n, Slot& slot) {
         // Lines break where the text's carriage returns are; a longer line widens the item.
         break;
       case ItemKind::kEditText:
-        // The dialog's fields are display-only: a framed, selectable line of text.
+        // The dialog's fields are display-only: a framed line of read-only text, in the
+        // normal text colour (not greyed as if it were disabled).
         slot.inner = gtk_label_new("");
         gtk_label_set_xalign(GTK_LABEL(slot.inner), 0.0f);
         gtk_label_set_ellipsize(GTK_LABEL(slot.inner), PANGO_ELLIPSIZE_END);
+        gtk_label_set_selectable(GTK_LABEL(slot.inner), FALSE);
         gtk_widget_set_margin_start(slot.inner, 4);
+        gtk_accessible_update_property(GTK_ACCESSIBLE(slot.inner), GTK_ACCESSIBLE_PROPERTY_READ_ONLY,
+                                       TRUE, -1);
         slot.widget = gtk_frame_new(nullptr);
         gtk_frame_set_child(GTK_FRAME(slot.widget), slot.inner);
         break;
       case ItemKind::kProgressBar:
+        // The bar shows its percentage as text too.
         slot.inner = gtk_progress_bar_new();
+        gtk_progress_bar_set_show_text(GTK_PROGRESS_BAR(slot.inner), TRUE);
         gtk_widget_set_valign(slot.inner, GTK_ALIGN_CENTER);
         slot.widget = slot.inner;
         break;
@@ -244,9 +386,7 @@ void DialogWindow::SyncItem(int n, Slot& slot) {
       case ItemKind::kCheckBox:
       case ItemKind::kRadioButton:
       case ItemKind::kPopup: gtk_button_set_label(GTK_BUTTON(slot.inner), title.c_str()); break;
-      case ItemKind::kStateMarker:
-        gtk_label_set_text(GTK_LABEL(slot.inner), MarkerLabel(s).c_str());
-        break;
+      case ItemKind::kStateMarker: ShowMarker(slot.inner, MarkerStep(n), s); break;
       default: break;
     }
   }
@@ -256,9 +396,20 @@ void DialogWindow::SyncItem(int n, Slot& slot) {
     gtk_label_set_text(GTK_LABEL(slot.inner), Utf8(shown).c_str());
   }
   if (s.kind == ItemKind::kProgressBar && (fresh || s.value != slot.shown.value)) {
-    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(slot.inner), Fraction(s));
+    const double fraction = Fraction(s);
+    const std::string percent = Percent(fraction);
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(slot.inner), fraction);
+    gtk_progress_bar_set_text(GTK_PROGRESS_BAR(slot.inner), percent.c_str());
+    // A screen reader reads the bar as a percentage, as the bar shows it.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(slot.inner), GTK_ACCESSIBLE_PROPERTY_VALUE_MIN, 0.0,
+                                   GTK_ACCESSIBLE_PROPERTY_VALUE_MAX, 100.0,
+                                   GTK_ACCESSIBLE_PROPERTY_VALUE_NOW, fraction * 100.0,
+                                   GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, percent.c_str(), -1);
   }
-  if (fresh || s.active != slot.shown.active) gtk_widget_set_sensitive(slot.widget, s.active);
+  // Texts are read-only whether active or not: an inactive one keeps the normal text
+  // colour (the dialog's model keeps it inactive). A state marker shows its state itself.
+  const bool greys = !textual && s.kind != ItemKind::kStateMarker;
+  if (greys && (fresh || s.active != slot.shown.active)) gtk_widget_set_sensitive(slot.widget, s.active);
   if (fresh || s.visible != slot.shown.visible) gtk_widget_set_visible(slot.widget, s.visible);
   slot.shown = s;
 }

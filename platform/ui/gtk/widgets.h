@@ -30,6 +30,14 @@ void CatchKeys(GtkWindow* window, GCallback onKey, gpointer data);
 
 // How far a progress bar is filled, 0 to 1 (values outside its range at the nearest end).
 double Fraction(const ItemState& bar);
+// A fill as the bar's text shows it: "0 %" to "100 %", rounded.
+std::string Percent(double fraction);
+
+// The caption of each field and bar: the item whose text stands on the same row, to its
+// left, ending before it (the nearest such one). Item numbers from 1; 0 for none.
+std::vector<int> Captions(const std::vector<ItemState>& items);
+// The items' numbers (from 1) in reading order: by row, then left to right.
+std::vector<int> ReadingOrder(const std::vector<ItemState>& items);
 
 class DialogWindow {
  public:
@@ -62,6 +70,11 @@ class DialogWindow {
   };
   void SyncItem(int n, Slot& slot);
   void Place(Slot& slot, const ItemState& s);
+  int MarkerStep(int n) const;
+  // Orders the widgets as the items read, relates values and bars to their captions.
+  void Arrange();
+  // Keeps the keyboard focus on a button that can be pressed, as the terminal does.
+  void FixFocus();
   std::vector<ReportedPart> Parts() const;
 
   WindowRef ref_;
@@ -74,6 +87,7 @@ class DialogWindow {
   std::string title_text_;
   double scale_ = 1.0;
   bool drawn_ = false;
+  bool arranged_ = false;  // the order and relations fit the items' present places
   std::unique_ptr<LayoutReport> report_;  // only when the environment asks for one
 };
 

@@ -113,6 +113,55 @@ TEST_F(MainBundle, AFirmwareFileIsTheOnlyEntryOfItsFolder) {
   EXPECT_FALSE(plat::files::OnlyEntryOf(tmp_.path()).has_value());
 }
 
+// A firmware file named otherwise than "*.dat", or too long for an FSSpec, is listed under
+// the shown name, and opening that name reads the file itself; a "*.dat" that fits keeps
+// its own name.
+TEST_F(MainBundle, AFirmwareFileOfAnyNameIsShownAsADatFile) {
+  const std::string longName = std::string(70, 'n') + ".dat";
+  const struct Case {
+    std::string file;
+    std::string listed;
+  } cases[] = {
+      {"download.bin", plat::files::kShownFirmwareName},
+      {"noextension", plat::files::kShownFirmwareName},
+      {longName, plat::files::kShownFirmwareName},
+      {"update.DAT", plat::files::kShownFirmwareName},
+      {"update.dat", "update.dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    tmp_.Write(c.file, {7, 8, 9});
+    tmp_.Write("firmware.dat", {1});  // a real file by the shown name stays hidden
+    ASSERT_TRUE(plat::files::ShowFirmwareFile(tmp_ / c.file));
+    const SInt32 folder = IdOf(tmp_.path());
+    Str255 name{};
+    CInfoPBRec pb{};
+    pb.ioNamePtr = name;
+    pb.ioDirID = folder;
+    pb.ioFDirIndex = 1;
+    ASSERT_EQ(PBGetCatInfoSync(&pb), noErr);
+    EXPECT_EQ(Text(name), c.listed);
+    EXPECT_EQ(pb.ioFlLgLen, 3u);  // the size of the file itself
+    pb.ioDirID = folder;
+    pb.ioFDirIndex = 2;
+    EXPECT_EQ(PBGetCatInfoSync(&pb), fnfErr);
+
+    FSSpec spec{};
+    ASSERT_EQ(FSMakeFSSpec(kHostVolume, folder, name, &spec), noErr);
+    SInt16 ref = 0;
+    ASSERT_EQ(FSpOpenDF(&spec, fsRdPerm, &ref), noErr);
+    unsigned char bytes[4] = {};
+    SInt32 count = 4;
+    EXPECT_EQ(FSRead(ref, &count, bytes), eofErr);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(bytes[0], 7);
+    EXPECT_EQ(FSClose(ref), noErr);
+  }
+  // Back to the running executable: the name opens what really lies there again.
+  plat::files::UseRunningExecutable();
+  EXPECT_FALSE(plat::files::ShownFilePath(tmp_.path(), plat::files::kShownFirmwareName));
+}
+
 TEST_F(MainBundle, DefaultsToTheRunningExecutable) {
   ASSERT_TRUE(plat::files::SetBundlePath(tmp_.path()));
   plat::files::UseRunningExecutable();

@@ -1,7 +1,9 @@
 // Captures the program's window in each state as PNG files, from the real program on a
 // virtual display, driven as the window tests drive it. Run by tools/capture-window-screens:
 //   capture_window_screens FLUSHUTIL OUTPUT_FOLDER
+#include <csignal>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -39,6 +41,70 @@ bool WaitItem(const std::string& transcript, const json& fields) {
     std::this_thread::sleep_for(2ms);
   }
   return Fail("never saw " + fields.dump());
+}
+
+// A shot of the screen cut to one window's size, in the top left corner where it opens.
+bool Shot(const wintest::XServer& x, const wintest::Desk& desk, const std::string& window,
+          const std::string& file) {
+  const auto [width, height] = desk.Size(window);
+  const std::string crop = std::to_string(width) + "x" + std::to_string(height) + "+0+0";
+  return spawn::Run({"import", "-display", x.Display(), "-window", "root", "-crop", crop, "+repage",
+                     "-colors", "64", "PNG8:" + file}) == 0 ||
+         Fail("import failed for " + file);
+}
+
+// The file chooser of a window run without a firmware file; the window under the desktop's
+// dark theme, versions shown; and a stop alert with its cause and next step.
+bool CaptureMore(const std::string& program, const std::string& out, const wintest::XServer& x,
+                 const std::map<int, std::pair<int, int>>& centers) {
+  wintest::Desk desk(x);
+  const std::string title = wintest::Text(-1000, 6);
+  wintest::Bundle bundle{{"GT-100", "GT-200"}, "4.20"};
+  const std::string scenario = bundle.Write(
+      "scenario.json", R"({"printers":[{"model":"GT-200","version":"0.42"}]})");
+  {
+    const std::string empty = bundle.Folder() + "/empty/";
+    bundle.Write("empty/readme.txt", "no firmware file here\n");
+    wintest::Program run({program, "--bundle", empty, "--simulate=" + scenario, "--virtual-clock",
+                          "--ui", "gtk"},
+                         x.Environment(), bundle.Folder());
+    const auto chooser = desk.WaitWindows("Choose the firmware file", 1);
+    if (!chooser) return Fail("no file chooser came: " + run.Errors());
+    std::this_thread::sleep_for(500ms);
+    if (!Shot(x, desk, chooser->front(), out + "/window-chooser.png")) return false;
+    desk.Key(chooser->front(), "Escape");
+    if (run.Exit() != 4) return Fail("Cancel in the chooser did not end with status 4");
+  }
+  {
+    auto env = x.Environment();
+    env["GTK_THEME"] = "Adwaita:dark";
+    const std::string transcript = bundle.Folder() + "/dark.jsonl";
+    wintest::Program run({program, "--bundle", bundle.Program(), "--simulate=" + scenario,
+                          "--virtual-clock", "--ui", "gtk", "--transcript", transcript},
+                         env, bundle.Folder());
+    const auto main = desk.WaitWindows(title, 1);
+    if (!main) return Fail("no dark window came: " + run.Errors());
+    if (!WaitItem(transcript, {{"item", 4}, {"active", true}})) return false;
+    const auto [cx, cy] = centers.at(3);
+    desk.Click(main->front(), cx, cy);
+    if (!WaitItem(transcript, {{"item", 2}, {"active", true}})) return false;
+    std::this_thread::sleep_for(300ms);
+    if (!Shot(x, desk, main->front(), out + "/window-dark.png")) return false;
+    run.Signal(SIGTERM);
+    run.Exit();
+  }
+  {
+    wintest::Program run({program, bundle.Folder() + "/gone.dat", "--simulate=" + scenario,
+                          "--virtual-clock", "--ui", "gtk"},
+                         x.Environment(), bundle.Folder());
+    const auto alert = desk.WaitWindows(title, 1);
+    if (!alert) return Fail("no stop alert came: " + run.Errors());
+    std::this_thread::sleep_for(300ms);
+    if (!Shot(x, desk, alert->front(), out + "/window-stop-alert.png")) return false;
+    desk.Key(alert->front(), "Return");
+    if (run.Exit() != 1) return Fail("the stop alert did not end with status 1");
+  }
+  return true;
 }
 
 bool Capture(const std::string& program, const std::string& out) {
@@ -91,7 +157,7 @@ bool Capture(const std::string& program, const std::string& out) {
   click(1);
   const auto status = run.Exit();
   if (status != 0) return Fail("the program did not end with status 0");
-  return true;
+  return CaptureMore(program, out, x, centers);
 }
 
 }  // namespace

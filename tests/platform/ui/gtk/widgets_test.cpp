@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/gtk/widgets.h"
 #include "platform/ui/terminal/layout.h"
@@ -87,6 +88,65 @@ TEST(GtkText, ProgramBytesAsUtf8WithLineBreaks) {
     SCOPED_TRACE(c.bytes);
     EXPECT_EQ(plat::ui::gtk::Utf8(c.bytes), c.shown);
   }
+}
+
+}  // namespace
+
+namespace {
+
+ItemState At(ItemKind kind, SInt16 top, SInt16 left, SInt16 bottom, SInt16 right) {
+  ItemState s;
+  s.kind = kind;
+  s.bounds = Rect{top, left, bottom, right};
+  return s;
+}
+
+TEST(GtkBar, ShowsItsFillAsARoundedPercentage) {
+  const struct {
+    double fraction;
+    const char* text;
+  } cases[] = {{0.0, "0 %"}, {0.004, "0 %"}, {0.005, "1 %"}, {0.5, "50 %"}, {0.996, "100 %"},
+               {1.0, "100 %"}, {-0.2, "0 %"}, {1.7, "100 %"}};
+  for (const auto& c : cases) EXPECT_EQ(plat::ui::gtk::Percent(c.fraction), c.text) << c.fraction;
+}
+
+// Each field and bar is labelled by the text on its row that ends before it, the nearest
+// one; a text that runs over it (the long instructions) or stands on another row is not its
+// caption. The rows are the main dialog's, with its labels fitted to their texts.
+TEST(GtkRelations, ValuesAndBarsAreLabelledByTheCaptionOnTheirRow) {
+  const std::vector<ItemState> items = {
+      At(ItemKind::kStaticText, 100, 20, 276, 440),   // 1 instructions over the rows
+      At(ItemKind::kStaticText, 106, 20, 122, 110),   // 2 caption of 3
+      At(ItemKind::kEditText, 104, 200, 124, 440),    // 3 value
+      At(ItemKind::kStaticText, 186, 20, 202, 140),   // 4 caption of 5
+      At(ItemKind::kProgressBar, 186, 200, 200, 440), // 5 bar
+      At(ItemKind::kStaticText, 232, 20, 248, 300),   // 6 a note on a row of its own
+      At(ItemKind::kStaticText, 256, 20, 272, 70),    // 7 caption of 9 (nearer than 8)
+      At(ItemKind::kStaticText, 256, 5, 272, 18),     // 8 farther left on the same row
+      At(ItemKind::kEditText, 254, 80, 274, 440),     // 9 status line
+      At(ItemKind::kEditText, 300, 80, 320, 440),     // 10 a field with no text beside it
+      At(ItemKind::kPushButton, 300, 10, 320, 70),    // 11 a button is no caption
+  };
+  EXPECT_EQ(plat::ui::gtk::Captions(items), (std::vector<int>{0, 0, 2, 0, 4, 0, 0, 0, 7, 0, 0}));
+}
+
+// Tab follows the reading order, by row (items whose middles lie within a few pixels share
+// a row) and then from left to right, not the item numbers:
+// the main dialog's buttons (Quit 1, Update 2, Start 3 on one row) read Start, Update, Quit.
+TEST(GtkFocus, ReadingOrderIsByRowThenLeftToRight) {
+  const std::vector<ItemState> items = {
+      At(ItemKind::kPushButton, 286, 350, 306, 440),  // 1 Quit
+      At(ItemKind::kPushButton, 286, 240, 306, 330),  // 2 Update
+      At(ItemKind::kPushButton, 286, 20, 306, 130),   // 3 Start
+      At(ItemKind::kStateMarker, 12, 20, 30, 150),    // 4 first step, top row
+      At(ItemKind::kStateMarker, 12, 165, 30, 295),   // 5
+      At(ItemKind::kEditText, 104, 200, 124, 440),    // 6 a value
+      At(ItemKind::kStaticText, 106, 20, 122, 110),   // 7 its caption, same row's middle
+      At(ItemKind::kProgressBar, 186, 200, 200, 440), // 8 a bar, a little higher than...
+      At(ItemKind::kStaticText, 186, 20, 202, 140),   // 9 ...its caption on the same row
+      At(ItemKind::kStaticText, 212, 20, 228, 140),   // 10 the next row, 26 pixels down
+  };
+  EXPECT_EQ(plat::ui::gtk::ReadingOrder(items), (std::vector<int>{4, 5, 7, 6, 9, 8, 10, 3, 2, 1}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -113,6 +114,17 @@ std::string Desk::Xdotool(const std::vector<std::string>& args) const {
   return out;
 }
 
+std::vector<std::string> Desk::WindowsOfClass(const std::string& instance, const std::string& cls) const {
+  std::istringstream byInstance(Xdotool({"search", "--onlyvisible", "--classname", "^" + instance + "$"}));
+  std::istringstream byClass(Xdotool({"search", "--onlyvisible", "--class", "^" + cls + "$"}));
+  std::vector<std::string> a, b, both;
+  for (std::string id; byInstance >> id;) a.push_back(id);
+  for (std::string id; byClass >> id;) b.push_back(id);
+  for (const auto& id : a)
+    if (std::find(b.begin(), b.end(), id) != b.end()) both.push_back(id);
+  return both;
+}
+
 std::vector<std::string> Desk::Windows(const std::string& title) const {
   // Search matches a pattern; the exact title is checked here.
   std::istringstream ids(Xdotool({"search", "--onlyvisible", "--name", title}));
@@ -155,6 +167,10 @@ void Desk::Click(const std::string& window, int x, int y) const {
 
 void Desk::Key(const std::string& window, const std::string& key) const {
   Xdotool({"mousemove", "--window", window, "2", "2", "key", key});
+}
+
+void Desk::Type(const std::string& window, const std::string& text) const {
+  Xdotool({"mousemove", "--window", window, "2", "2", "type", "--delay", "20", text});
 }
 
 std::map<int, std::pair<int, int>> MeasureButtons(const XServer& x) {

@@ -62,6 +62,8 @@ class Program {
 class Desk {
  public:
   explicit Desk(const XServer& x) : env_(x.Environment()) {}
+  // The visible windows whose WM_CLASS is this instance name and class.
+  std::vector<std::string> WindowsOfClass(const std::string& instance, const std::string& cls) const;
   // The visible windows with this exact title, oldest first.
   std::vector<std::string> Windows(const std::string& title) const;
   // Polls until `count` such windows are visible; their ids, or nothing at `limit`.
@@ -75,6 +77,8 @@ class Desk {
   // Moves the pointer over the window (without a window manager the keyboard follows the
   // pointer) and presses a key, e.g. "Return", "Escape".
   void Key(const std::string& window, const std::string& key) const;
+  // Types a text into the window as a person types it, key by key.
+  void Type(const std::string& window, const std::string& text) const;
 
  private:
   std::string Xdotool(const std::vector<std::string>& args) const;

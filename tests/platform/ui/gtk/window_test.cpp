@@ -4,9 +4,11 @@
 // and alert events as the headless run of the same scenario.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <thread>
@@ -80,6 +82,19 @@ class WindowRun : public ::testing::Test {
     return windows ? windows->front() : std::string();
   }
 
+  // Starts the program in its window with these arguments (the virtual clock, the window
+  // and a transcript added), without waiting for a window.
+  void StartWith(std::vector<std::string> args) {
+    transcript_ = bundle_.Folder() + "/window.jsonl";
+    std::filesystem::remove(transcript_);
+    std::map<std::string, std::string> env = Shared().x->Environment();
+    env["LSAN_OPTIONS"] = "suppressions=" FLUSHUTIL_LSAN_SUPPRESSIONS;
+    args.insert(args.begin(), FLUSHUTIL_BINARY);
+    for (const char* a : {"--virtual-clock", "--ui", "gtk", "--transcript"}) args.push_back(a);
+    args.push_back(transcript_);
+    program_ = std::make_unique<Program>(args, env, bundle_.Folder());
+  }
+
   // Waits until the transcript holds an item event with these fields.
   void ExpectItem(const json& fields, const char* what) {
     const auto end = std::chrono::steady_clock::now() + 30s;
@@ -126,6 +141,7 @@ class WindowRun : public ::testing::Test {
   std::string transcript_;
 };
 
+constexpr const char* kChooserTitle = "Choose the firmware file";
 constexpr const char* kOnePrinter = R"({"printers":[{"model":"GT-200","version":"0.42"}]})";
 
 TEST_F(WindowRun, WholeUpdateWithInactiveButtonsInert) {
@@ -227,6 +243,114 @@ TEST_F(WindowRun, StopAlertWhenNoPrinterEndsWithStatus1) {
   Click(w, 0);
   desk_->Key(ExpectAlert(), "Return");
   ExpectEnded(1, headless);
+}
+
+// Started without a firmware file (none beside the program, none named), the window asks
+// for one with the desktop's file chooser before its dialog opens. A file typed into the
+// chooser's location entry, named as a download is, is the one the update sends.
+TEST_F(WindowRun, ChooserAsksForTheFileTheUpdateSendsIt) {
+  const std::string empty = bundle_.Folder() + "/empty";
+  ASSERT_TRUE(std::filesystem::create_directory(empty));
+  const std::string chosen = bundle_.Folder() + "/download (1).bin";
+  std::filesystem::copy_file(bundle_.Folder() + "/update.dat", chosen);
+  const auto [status, headless] = Headless(kOnePrinter, "click 3\nwait active 2\nclick 2\nalert ok\n"
+                                                        "wait active 6\nclick 1\n");
+  ASSERT_EQ(status, 0);
+  StartWith({"--bundle", empty + "/flushutil", "--simulate=" + bundle_.Write("scenario.json", kOnePrinter)});
+  const auto chooser = desk_->WaitWindows(kChooserTitle, 1);
+  ASSERT_TRUE(chooser) << "no file chooser came; stderr:\n" << program_->Errors();
+  EXPECT_TRUE(desk_->Windows(title_).empty()) << "the dialog came before a file was chosen";
+  const std::string c = chooser->front();
+  // The chooser takes keys once it has laid out its folder; its location entry opens
+  // with Ctrl+L and completes as it is typed into.
+  std::this_thread::sleep_for(1s);
+  desk_->Key(c, "ctrl+l");
+  std::this_thread::sleep_for(300ms);
+  desk_->Type(c, chosen);
+  std::this_thread::sleep_for(500ms);
+  desk_->Key(c, "Return");
+  const auto main = desk_->WaitWindows(title_, 1);
+  ASSERT_TRUE(main) << "no dialog after the choice; stderr:\n" << program_->Errors();
+  const std::string w = main->front();
+  ExpectItem({{"item", 4}, {"active", true}}, "the READY layout");
+  Click(w, ui::kItemStart);
+  ExpectItem({{"item", 2}, {"active", true}}, "the confirmation asked");
+  Click(w, ui::kItemUpdate);
+  desk_->Key(ExpectAlert(), "Return");
+  ExpectAlertGone();
+  ExpectItem({{"item", 6}, {"active", true}}, "the FINISHED layout");
+  Click(w, ui::kItemQuit);
+  ExpectEnded(0, headless);
+  const json exit = wintest::ReadTranscript(transcript_).back();
+  EXPECT_EQ(exit["printers"][0]["received"], bundle_.Data().size());
+  EXPECT_EQ(exit["printers"][0]["sha256"], plat::Sha256Hex(bundle_.Data().data(), bundle_.Data().size()));
+}
+
+// Cancel in the chooser is the person's quit: status 4, nothing shown, nothing sent.
+TEST_F(WindowRun, ChooserCancelQuits) {
+  const std::string empty = bundle_.Folder() + "/empty";
+  ASSERT_TRUE(std::filesystem::create_directory(empty));
+  StartWith({"--bundle", empty + "/", "--simulate=" + bundle_.Write("scenario.json", kOnePrinter)});
+  const auto chooser = desk_->WaitWindows(kChooserTitle, 1);
+  ASSERT_TRUE(chooser) << "no file chooser came; stderr:\n" << program_->Errors();
+  desk_->Key(chooser->front(), "Escape");
+  const auto ended = program_->Exit();
+  ASSERT_TRUE(ended) << "the program still runs";
+  EXPECT_EQ(*ended, 4) << program_->Errors();
+  const std::vector<json> events = wintest::ReadTranscript(transcript_);
+  ASSERT_FALSE(events.empty());
+  for (const json& e : events) EXPECT_NE(e.value("event", ""), "alert") << e;
+  EXPECT_EQ(events.back().value("event", ""), "exit");
+  EXPECT_EQ(events.back().value("status", -1), 4);
+  EXPECT_EQ(events.back().value("outcome", ""), "quit");
+  EXPECT_EQ(events.back().value("updateMode", true), false);
+}
+
+// What refuses a window run is shown in a window as a stop alert: a file that cannot be
+// read (the system's own alert, with its cause and next step under it, and the same text
+// in the transcript) and a command line that cannot be used (status 2).
+TEST_F(WindowRun, RefusalsShowAsStopAlertsInTheWindow) {
+  const std::string scenario = "--simulate=" + bundle_.Write("scenario.json", kOnePrinter);
+  StartWith({bundle_.Folder() + "/gone.bin", scenario});
+  const auto unread = desk_->WaitWindows(title_, 1);
+  ASSERT_TRUE(unread) << "no alert for the missing file; stderr:\n" << program_->Errors();
+  desk_->Key(unread->front(), "Return");
+  auto ended = program_->Exit();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(*ended, 1) << program_->Errors();
+  json alert;
+  for (const json& e : wintest::ReadTranscript(transcript_))
+    if (e.value("event", "") == "alert") alert = e;
+  ASSERT_FALSE(alert.is_null()) << "no alert event";
+  EXPECT_EQ(alert["type"], "stop");
+  EXPECT_EQ(alert["list"], -2003);
+  const std::string explanation = alert.value("explanation", "");
+  EXPECT_NE(explanation.find("gone.bin"), std::string::npos) << explanation;  // the cause
+  EXPECT_NE(explanation.find("Next: open the firmware file"), std::string::npos) << explanation;
+  EXPECT_EQ(explanation.find("--"), std::string::npos) << "a command-line option: " << explanation;
+
+  StartWith({"--bundle", bundle_.Program(), "--firmware", bundle_.Folder() + "/update.dat", scenario});
+  const auto refused = desk_->WaitWindows(title_, 1);
+  ASSERT_TRUE(refused) << "no alert for the command line; stderr:\n" << program_->Errors();
+  EXPECT_FALSE(program_->Exit(200ms)) << "the refusal did not wait for the person";
+  desk_->Key(refused->front(), "Return");
+  ended = program_->Exit();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(*ended, 2);
+  EXPECT_NE(program_->Errors().find("--firmware and --bundle exclude each other"), std::string::npos)
+      << program_->Errors();
+}
+
+// The dialog's window has the class that the desktop entry's StartupWMClass names, so a
+// desktop matches the window to its launcher.
+TEST_F(WindowRun, WindowClassIsTheDesktopEntrys) {
+  const std::string w = Start(kOnePrinter);
+  ASSERT_FALSE(w.empty());
+  const auto matching = desk_->WindowsOfClass("flushutil", "Flushutil");
+  EXPECT_NE(std::find(matching.begin(), matching.end(), w), matching.end())
+      << "the dialog's WM_CLASS is not flushutil";
+  ASSERT_TRUE(program_->Signal(SIGTERM));
+  EXPECT_TRUE(program_->Exit());
 }
 
 TEST_F(WindowRun, ReturnPressesTheDefaultButton) {
