@@ -243,7 +243,9 @@ TEST_F(TerminalRun, StopAlertWhenNoPrinterIsConnected) {
   const auto stop = ExpectAlert("the stop alert");
   ASSERT_TRUE(stop);
   EXPECT_EQ(stop->kind, "Stop");
-  EXPECT_EQ(stop->text, Text(-2004, 3));
+  // The message, then its explanation: the cause and what to do next.
+  EXPECT_EQ(stop->text.rfind(Text(-2004, 3) + " Cause: no printer of this family is on the bus. Next: ", 0), 0u)
+      << stop->text;
   EXPECT_EQ(stop->buttons.find("Cancel"), std::string::npos);
   session_->Keys({"Escape"});  // no Cancel to answer: the alert stays
   std::string screen;
@@ -454,7 +456,7 @@ TEST_F(TerminalRun, AStopAlertThatEndsTheRunStaysReadableAfterTheTerminalIsGiven
   ASSERT_TRUE(stop);
   EXPECT_EQ(stop->kind, "Stop");
   const std::string text = Text(-2004, 2);
-  EXPECT_EQ(stop->text, text);
+  EXPECT_EQ(stop->text, text + " Next: Run flushutil on a newer system.");
   session_->Keys({"Enter"});
   ExpectEnded(1);
   // The terminal's own screen again, no dialog left on it, and the alert's line in the pane
