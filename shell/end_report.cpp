@@ -58,9 +58,9 @@ void ReportEnd(const Options& options, int status, std::string_view told, std::F
   const Advice advice = status == 1 ? CurrentAdvice(options, updateMode) : Advice{};
   const LastStopAlert alert = LastStopAlertShown();
   const bool alertShown = status == 1 && StopAlertShown();
-  // Read after the advice: reading the file again may note causes of its own.
-  if (const std::string note = SeveralFilesNote(LoadFirmwareInfo(), NamesTheFile(options));
-      !note.empty())
+  FirmwareInfo used;  // the file the run loaded, as its record noted it
+  used.file = end.file.value_or("");
+  if (const std::string note = SeveralFilesNote(used, NamesTheFile(options)); !note.empty())
     std::fprintf(err, "flushutil: %s\n", text::EscapeOutsideText(note).c_str());
 
   if (advice.code == "another-copy") {

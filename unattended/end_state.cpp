@@ -4,6 +4,7 @@
 
 #include "core/ut_rec.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/run_end.h"
 #include "toolbox/kstr.h"
 
@@ -35,6 +36,9 @@ void Note(WindowRef dialog) {
   if (rec->state == STATE_RUNNING && rec->step == STEP_CONFIRM)
     s.foundInUpdateMode = KStr::kPToString(rec->devStatus) == kUpdateModeStatus;
   s.fileVersion = Text(rec->romVersion);
+  // Once the file is loaded its place is known: the end of the run names it without
+  // loading the file again.
+  if (s.fileVersion && !s.file) s.file = plat::files::PathOf(rec->romFileSpec);
   if (auto model = Text(rec->devModel)) {
     s.model = model;
     s.printerVersion = Text(rec->devVersion);

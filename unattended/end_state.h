@@ -16,6 +16,7 @@ struct EndState {
   // unfinished by an earlier run, which only a confirmed rewrite ends.
   bool foundInUpdateMode = false;
   std::optional<std::string> serial, model, printerVersion, fileVersion;
+  std::optional<std::string> file;  // the firmware file the run loaded, by its path
 
   // The printer may be waiting in update mode.
   bool UpdateMode() const { return (modeShifted || foundInUpdateMode) && !finished; }
