@@ -62,8 +62,11 @@ constexpr Rule kRules[] = {
      "--info reads the firmware file only: --serial and --device choose a printer"},
     {[](const Options& o) { return !o.json || o.list || o.info || o.headless; },
      "--json needs --list, --info or --headless"},
-    {[](const Options& o) { return !(o.allowReinstall || o.allowOlder) || o.yes; },
+    // --list answers per printer whether --yes with the same policy would update it.
+    {[](const Options& o) { return !(o.allowReinstall || o.allowOlder) || o.yes || o.list; },
      "--allow-reinstall and --allow-older need --yes"},
+    {[](const Options& o) { return !o.listForm || !o.json; },
+     "--list=serials and --list=devices print plain lines: --json has no place there"},
     {[](const Options& o) { return !o.firmware || !o.bundle; },
      "--firmware and --bundle exclude each other"},
     {[](const Options& o) { return !o.device || ParseDeviceAddress(*o.device).has_value(); },
@@ -118,6 +121,13 @@ Result<CommandLine> ParseCommandLine(std::span<const std::string_view> args) {
         return Fail("--simulate takes its scenario after \"=\": write --simulate=" +
                     std::string(args[i + 1]));
       }
+    } else if (name == "--list" && hasInline) {
+      // The plain forms for shells: one serial number, or one BUS:ADDR, a line.
+      if (c.options.list) return Fail("--list is given twice");
+      if (inlineValue != "serials" && inlineValue != "devices")
+        return Fail("--list= takes serials or devices");
+      c.options.list = true;
+      c.options.listForm = std::string(inlineValue);
     } else if (auto* slot = ValueSlot(name, c.options)) {
       if (*slot) return Fail(std::string(name) + " is given twice");
       std::string_view value;
@@ -175,7 +185,8 @@ std::string UsageText() {
       "  --virtual-clock        time moves only when the program waits\n"
       "  --transcript FILE      write what the user sees and what crosses the USB link\n"
       "                         to FILE as JSON lines\n"
-      "  --list                 list the matching printers\n"
+      "  --list[=FORM]          list the matching printers; FORM serials or devices\n"
+      "                         prints one serial number or BUS:ADDR a line\n"
       "  --serial SERIAL        only the printer with this USB serial number is seen\n"
       "                         (as --list shows it)\n"
       "  --device BUS:ADDR      only the device at this place on the bus (as --list\n"
@@ -186,7 +197,9 @@ std::string UsageText() {
       "  --json                 --list and --info print JSON; an update run prints its\n"
       "                         lines on stderr and one JSON object on stdout\n"
       "  --allow-reinstall      with --yes, also install the printer's own version\n"
-      "  --allow-older          with --yes, also install an older version\n"
+      "                         (with --list, say so per printer)\n"
+      "  --allow-older          with --yes, also install an older version (with --list,\n"
+      "                         say so per printer)\n"
       "  --help                 show this text\n"
       "  --version              show the version\n"
       "\n"

@@ -9,6 +9,7 @@
 #include "platform/text/outside_text.h"
 #include "platform/usb/filter.h"
 #include "platform/usb/vendor.h"
+#include "unattended/unattended.h"
 #include "usb/device_id.h"
 
 namespace plat::usb {
@@ -25,6 +26,15 @@ const char* Problem(IOReturn status) {
     case kIOReturnNotPermitted: return "no permission";
     case kIOReturnNoDevice: return "left the bus";
     default: return "does not answer";
+  }
+}
+
+const char* ProblemCode(IOReturn status) {
+  switch (status) {
+    case kIOReturnExclusiveAccess: return "printer-busy";
+    case kIOReturnNotPermitted: return "no-permission";
+    case kIOReturnNoDevice: return "printer-unplugged";
+    default: return "no-answer";
   }
 }
 
@@ -62,6 +72,7 @@ std::vector<ListedPrinter> ListPrinters(Host& host) {
     const IOReturn status = host.Open(info.id, false, &handle);
     if (status != kIOReturnSuccess) {
       p.problem = Problem(status);
+      p.problemCode = ProblemCode(status);
       out.push_back(std::move(p));
       continue;
     }
@@ -71,9 +82,11 @@ std::vector<ListedPrinter> ListPrinters(Host& host) {
     host.Close(handle);
     if (id[0] == 0) {
       p.problem = "no device ID";
+      p.problemCode = "no-device-id";
     } else if (CheckDeviceID(id, ver, sta, des, mdl) != 0) {
       // The values found before the one that is missing are still shown.
       p.problem = "device ID not usable for an update";
+      p.problemCode = "device-id-unusable";
     }
     p.model = text::FromPascal(mdl);
     p.version = text::FromPascal(ver);
@@ -92,9 +105,36 @@ std::string DeviceName(const ListedPrinter& p) {
 // The status a printer answers while it waits in its update mode, for the rest of an update.
 constexpr std::string_view kUpdateModeStatus = "80";
 
+namespace {
+
+nlohmann::json OrNull(const char* word) {
+  return *word ? nlohmann::json(word) : nlohmann::json(nullptr);
+}
+
+// Whether an update run with --yes and the same policy would update `p`, and why. A
+// printer that cannot be asked, or that the file is not for, is never updated.
+flushutil::unattended::Decision WouldUpdate(const ListedPrinter& p, const ListedFirmware& firmware) {
+  if (p.product != firmware.productId) return {false, "other-product"};
+  if (!p.problemCode.empty()) return {false, p.problemCode.c_str()};
+  const flushutil::unattended::Policy policy{true, firmware.allowReinstall, firmware.allowOlder};
+  return flushutil::unattended::Decide(policy, p.status == kUpdateModeStatus, p.version,
+                                       firmware.version);
+}
+
+}  // namespace
+
 int WritePrinterList(const std::vector<ListedPrinter>& printers, const ListedFirmware* firmware,
-                     bool json, std::FILE* out) {
-  if (json) {
+                     ListForm form, std::FILE* out) {
+  if (form == ListForm::kSerials || form == ListForm::kDevices) {
+    for (const ListedPrinter& p : printers) {
+      if (form == ListForm::kDevices)
+        std::fprintf(out, "%s\n", DeviceName(p).c_str());
+      else if (!p.serial.empty())
+        std::fprintf(out, "%s\n", text::EscapeOutsideText(p.serial).c_str());
+    }
+    return 0;
+  }
+  if (form == ListForm::kJson) {
     using text::EscapeOutsideText;
     nlohmann::json list = nlohmann::json::array();
     for (const ListedPrinter& p : printers) {
@@ -107,16 +147,30 @@ int WritePrinterList(const std::vector<ListedPrinter>& printers, const ListedFir
                               {"version", EscapeOutsideText(p.version)},
                               {"status", EscapeOutsideText(p.status)},
                               {"matches", firmware && p.product == firmware->productId},
-                              {"versionDiffers", firmware && p.version != firmware->version},
-                              {"inUpdateMode", p.status == kUpdateModeStatus}};
-      if (!p.problem.empty()) entry["problem"] = p.problem;
+                              // Only a difference that is known: both versions read, and
+                              // the file made for this printer.
+                              {"versionDiffers", firmware && p.product == firmware->productId &&
+                                                     !p.version.empty() &&
+                                                     !firmware->version.empty() &&
+                                                     p.version != firmware->version},
+                              {"inUpdateMode", p.status == kUpdateModeStatus},
+                              {"problem", OrNull(p.problemCode.c_str())},
+                              {"wouldUpdate", nullptr},
+                              {"wouldUpdateReason", nullptr}};
+      if (firmware) {
+        const flushutil::unattended::Decision would = WouldUpdate(p, *firmware);
+        entry["wouldUpdate"] = would.update;
+        entry["wouldUpdateReason"] = would.reason;
+      }
       list.push_back(std::move(entry));
     }
     nlohmann::json fw = nullptr;
     if (firmware)
       fw = {{"file", text::EscapeOutsideText(firmware->file)},
             {"version", text::EscapeOutsideText(firmware->version)},
-            {"productId", firmware->productId}};
+            {"productId", firmware->productId},
+            {"allowReinstall", firmware->allowReinstall},
+            {"allowOlder", firmware->allowOlder}};
     const nlohmann::json doc = {{"firmware", fw}, {"printers", list}};
     std::fprintf(out, "%s\n", plat::boot::DumpJson(doc).c_str());
     return 0;
