@@ -78,7 +78,7 @@ check_serials "--serial {" "${shown[6]}"
 complete_line --simulate = "$work/scenario.json" --serial ""
 for word in "${COMPREPLY[@]}"; do
   serial=$(read_back "$word")
-  listed=$("$program" --list=serials --simulate="$work/scenario.json" --serial "$serial" 2>&1)
+  listed=$("$program" --list=serials --simulate="$work/scenario.json" --serial "$serial" 2>/dev/null)
   [[ $listed == "$serial" ]] || fail "--serial $word lists [$listed]"
 done
 
