@@ -23,11 +23,13 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// A line written but not yet on file: its text is made when it is flushed.
+// A line written but not yet on file: its text is made when it is flushed, and its fields
+// too when `later` holds them.
 struct Line {
   std::uint32_t tick;
   std::string event;
   nlohmann::json fields;
+  std::function<nlohmann::json()> later;
 };
 // Lines kept before they are written whatever the program does: memory stays bounded on a
 // clock that never sleeps.
@@ -44,6 +46,7 @@ struct State {
     auto* f = file.get();
     if (!f || pending.empty()) return;  // most waits have nothing to write
     for (Line& pendingLine : pending) {
+      if (pendingLine.later) pendingLine.fields = pendingLine.later();
       nlohmann::ordered_json line;
       line["tick"] = pendingLine.tick;
       line["event"] = std::move(pendingLine.event);
@@ -106,7 +109,14 @@ bool IsOpen() { return state().file != nullptr; }
 
 void Write(std::string_view event, nlohmann::json fields) {
   if (!state().file) return;
-  state().pending.push_back(Line{std::uint32_t(TickCount()), std::string(event), std::move(fields)});
+  state().pending.push_back(Line{std::uint32_t(TickCount()), std::string(event), std::move(fields), {}});
+  if (state().pending.size() >= kMaxPending) Flush();
+}
+
+void WriteLater(std::string_view event, std::function<nlohmann::json()> fields) {
+  if (!state().file) return;
+  state().pending.push_back(
+      Line{std::uint32_t(TickCount()), std::string(event), nlohmann::json(), std::move(fields)});
   if (state().pending.size() >= kMaxPending) Flush();
 }
 

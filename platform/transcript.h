@@ -24,6 +24,11 @@ bool IsOpen();
 // Writes one event: `fields` gets "tick" (the current TickCount) and "event" added in front.
 // The line is kept in the transcript's buffer until the next Flush.
 void Write(std::string_view event, nlohmann::json fields = nlohmann::json::object());
+// The same, for a line written in the middle of a burst of work (a transfer's lines, two a
+// chunk): `fields` holds the values it needs by copy and makes the fields only when the
+// line is written, while the program waits, so that the burst pays for one small closure
+// instead of an object per field.
+void WriteLater(std::string_view event, std::function<nlohmann::json()> fields);
 // Writes the buffered lines to the file. Runs whenever the program is about to block (a
 // sleep on the real clock, a wait for the user, a USB call that waits for the device), so
 // that the file holds every line while the program waits and nothing of a burst of

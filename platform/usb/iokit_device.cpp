@@ -114,15 +114,19 @@ IOReturn ControlOnCore(DeviceCore& core, IOUSBDevRequestTO& req) {
     status = host->Control(core.handle, setup, req.pData, &done, timeout);
   }
   req.wLenDone = done;
-  Log({{"op", "control"},
-       {"device", core.info.label},
-       {"bmRequestType", req.bmRequestType},
-       {"bRequest", req.bRequest},
-       {"wValue", req.wValue},
-       {"wIndex", req.wIndex},
-       {"wLength", req.wLength},
-       {"status", UInt32(status)},
-       {"length", done}});
+  // The device-ID request is made once a chunk of a transfer: its line's fields are made
+  // when the line is written.
+  LogLater([device = core.info.label, setup = IOUSBDevRequestTO(req), status, done] {
+    return nlohmann::json{{"op", "control"},
+                          {"device", device},
+                          {"bmRequestType", setup.bmRequestType},
+                          {"bRequest", setup.bRequest},
+                          {"wValue", setup.wValue},
+                          {"wIndex", setup.wIndex},
+                          {"wLength", setup.wLength},
+                          {"status", UInt32(status)},
+                          {"length", done}};
+  });
   return status;
 }
 

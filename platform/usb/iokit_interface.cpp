@@ -183,25 +183,33 @@ IOReturn WritePipeAsyncTO(void* self, UInt8 pipeRef, void* buf, UInt32 size, UIn
   else if (!ep || ep->transferType != kUSBBulk || (ep->address & 0x80) || (!buf && size))
     status = kIOReturnBadArgument;
 
-  // The event is shared with the completion. The bytes' hash is taken once the write is
-  // on its way, so that hashing overlaps the link's time instead of delaying every chunk.
+  // The write's facts, shared with the completion. The bytes' hash is taken once the write
+  // is on its way, and the line's fields are made when the transcript writes it, so that
+  // neither delays the next chunk.
   struct Pending {
-    nlohmann::json event;
+    std::string device;
+    UInt8 pipe;
     const void* buf;
     UInt32 size;
+    std::string sha256;  // empty until hashed
     void Hash() {
-      if (transcript::IsOpen() && !event.contains("sha256")) event["sha256"] = plat::Sha256Hex(buf, buf ? size : 0);
+      if (transcript::IsOpen() && sha256.empty()) sha256 = plat::Sha256Hex(buf, buf ? size : 0);
     }
   };
-  auto pending = std::make_shared<Pending>(Pending{
-      {{"op", "write"}, {"device", st.core->info.label}, {"pipe", pipeRef}, {"length", size}}, buf, size});
+  auto log = [](std::shared_ptr<const Pending> p, IOReturn result, UInt32 transferred) {
+    LogLater([p = std::move(p), status = UInt32(result), transferred] {
+      nlohmann::json fields{{"op", "write"},     {"device", p->device}, {"pipe", p->pipe},
+                            {"length", p->size}, {"status", status},    {"transferred", transferred}};
+      if (!p->sha256.empty()) fields["sha256"] = p->sha256;
+      return fields;
+    });
+  };
+  auto pending = std::make_shared<Pending>(Pending{st.core->info.label, pipeRef, buf, size, {}});
   if (status == kIOReturnSuccess) {
     // The caller keeps the buffer until the completion has run.
-    auto done = [callback, refcon, pending](IOReturn result, UInt32 transferred) {
+    auto done = [callback, refcon, pending, log](IOReturn result, UInt32 transferred) {
       pending->Hash();
-      pending->event["status"] = UInt32(result);
-      pending->event["transferred"] = transferred;
-      Log(std::move(pending->event));
+      log(pending, result, transferred);
       pacing::RequestPromptNullEvent();
       if (callback)
         callback(refcon, result, reinterpret_cast<void*>(static_cast<std::uintptr_t>(transferred)));
@@ -214,9 +222,7 @@ IOReturn WritePipeAsyncTO(void* self, UInt8 pipeRef, void* buf, UInt32 size, UIn
     }
   }
   pending->Hash();
-  pending->event["status"] = UInt32(status);
-  pending->event["transferred"] = 0;
-  Log(std::move(pending->event));
+  log(pending, status, 0);
   return status;
 }
 

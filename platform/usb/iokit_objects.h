@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,6 +40,9 @@ usb::Host* HostOrNull();
 
 // One "usb" transcript event.
 void Log(nlohmann::json fields);
+// The same for the requests of a transfer: `fields` makes the event's fields from the
+// values it holds when the transcript writes the line (transcript::WriteLater).
+void LogLater(std::function<nlohmann::json()> fields);
 
 // The COM-style objects keep their table pointer first, so that the object's address is
 // the `self` the caller passes and the `**` it holds.

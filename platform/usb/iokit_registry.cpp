@@ -127,9 +127,12 @@ usb::Host* HostOrNull() { return usb::CurrentHost(); }
 
 void Log(nlohmann::json fields) {
   if (!transcript::IsOpen()) return;
-  nlohmann::json line = nlohmann::json::object();
-  for (auto& [k, v] : fields.items()) line[k] = v;
-  transcript::Write("usb", std::move(line));
+  transcript::Write("usb", std::move(fields));
+}
+
+void LogLater(std::function<nlohmann::json()> fields) {
+  if (!transcript::IsOpen()) return;
+  transcript::WriteLater("usb", std::move(fields));
 }
 
 io_iterator_t NewInterfaceIterator(std::shared_ptr<DeviceCore> core,
