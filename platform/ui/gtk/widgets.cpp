@@ -5,6 +5,7 @@
 
 #include "platform/text.h"
 #include "platform/text/outside_text.h"
+#include "platform/text/translate.h"
 
 namespace plat::ui::gtk {
 namespace {
@@ -75,7 +76,7 @@ void ShowMarker(GtkWidget* label, int step, const ItemState& s) {
     gtk_widget_remove_css_class(label, "heading");
   }
   // What a screen reader says of it: the step, and whether it is the current one.
-  const std::string description = s.active ? "current step" : "step";
+  const std::string description = s.active ? _("current step") : _("step");
   gtk_accessible_update_property(GTK_ACCESSIBLE(label), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
                                  description.c_str(), -1);
 }

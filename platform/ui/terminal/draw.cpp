@@ -7,6 +7,7 @@
 #include <curses.h>
 
 #include "platform/text/outside_text.h"
+#include "platform/text/translate.h"
 
 namespace plat::ui::terminal {
 namespace {
@@ -115,10 +116,10 @@ void DrawItem(const Screen& screen, const ItemState& item, const Cells& cells, i
 
 const char* AlertName(AlertType type) {
   switch (type) {
-    case kAlertStopAlert: return "Stop";
-    case kAlertCautionAlert: return "Caution";
-    case kAlertNoteAlert: return "Note";
-    default: return "Alert";
+    case kAlertStopAlert: return _("Stop");
+    case kAlertCautionAlert: return _("Caution");
+    case kAlertNoteAlert: return _("Note");
+    default: return _("Alert");
   }
 }
 
@@ -179,8 +180,8 @@ void DrawHelp(const Screen&, const WindowView& view, const Placement& at) {
   ScreenSize(&rows, &cols);
   const int row = at.top + ContentCells(view.content).Rows() + 2;
   if (row >= rows) return;
-  std::string help = "Tab/arrows: choose  Space: press  Return: default button";
-  if (view.closeBox.right > view.closeBox.left) help += "  q or Ctrl-C: close";
+  std::string help = _("Tab/arrows: choose  Space: press  Return: default button");
+  if (view.closeBox.right > view.closeBox.left) help += std::string("  ") + _("q or Ctrl-C: close");
   Put(row, std::max(0, (cols - int(help.size())) / 2), help, int(A_DIM), 0, cols);
 }
 
@@ -215,8 +216,8 @@ bool DrawAlert(const Screen& screen, const AlertRequest& alert, int focus, Alert
     Put(top + 2 + int(i), left + 6, lines[i], 0, left + 1, left + width - 1);
   }
   const int buttonRow = top + height - 3;
-  const std::string ok = ButtonText("OK", true, true);
-  const std::string cancel = ButtonText("Cancel", false, true);
+  const std::string ok = ButtonText(_("OK"), true, true);
+  const std::string cancel = ButtonText(_("Cancel"), false, true);
   const int okLeft = left + width - 3 - int(ok.size());
   buttons->ok = Cells{buttonRow, okLeft, buttonRow + 1, okLeft + int(ok.size())};
   buttons->cancel = Cells{};
@@ -233,8 +234,8 @@ bool DrawAlert(const Screen& screen, const AlertRequest& alert, int focus, Alert
     buttons->cancel = Cells{buttonRow, cancelLeft, buttonRow + 1, cancelLeft + int(cancel.size())};
     drawButton(cancel, cancelLeft, focus == kAlertStdAlertCancelButton);
   }
-  std::string help = "Return: OK";
-  if (alert.hasCancel) help += "  Esc: Cancel  Tab: choose  Space: press";
+  std::string help = _("Return: OK");
+  if (alert.hasCancel) help += std::string("  ") + _("Esc: Cancel  Tab: choose  Space: press");
   Put(top + height - 2, Centred(left, width, help), help, int(A_DIM), left + 1, left + width - 1);
   return true;
 }
@@ -243,11 +244,11 @@ void DrawTooSmall(int needRows, int needCols) {
   int rows = 0;
   int cols = 0;
   ScreenSize(&rows, &cols);
-  const std::string note = "The terminal is too small for the dialog.\rIt needs " +
-                           std::to_string(needCols) + " columns and " + std::to_string(needRows) +
-                           " rows; it has " + std::to_string(cols) + " and " +
-                           std::to_string(rows) +
-                           ".\rMake the window larger to go on.\rKeys and clicks are ignored until then.";
+  // TRANSLATORS: the columns and rows the dialog needs, then the terminal's columns and rows.
+  const std::string note = text::Format(
+      _("The terminal is too small for the dialog.\nIt needs %d columns and %d rows; it has %d "
+        "and %d.\nMake the window larger to go on.\nKeys and clicks are ignored until then."),
+      needCols, needRows, cols, rows);
   const auto lines = WrapText(note, cols, rows);
   const int top = std::max(0, (rows - int(lines.size())) / 2);
   for (std::size_t i = 0; i < lines.size(); ++i) {
