@@ -1,30 +1,26 @@
 // The program's string lists: every text that the user sees. Lines that are joined into
 // the dialog's long texts are kept short, so that the instruction text (nine lines and
-// three separators) and the completion text stay well within 1023 characters.
+// three separators) and the completion text stay well within 1023 characters, in every
+// language (TextsTooLong).
 #include <initializer_list>
+#include <map>
 #include <string_view>
+#include <utility>
 
 #include "platform/resources.h"
 #include "platform/text/translate.h"
 #include "resources/resource_file.h"
+#include "ui/dialog_items.h"
 
 namespace flushutil::resources {
 namespace {
 
 struct StringList {
   SInt16 id;
-  std::vector<unsigned char> data;
+  std::vector<const char*> lines;  // as written: looked up in the user's language when used
 };
 
-// The lines in the user's language: each is looked up as the list is made.
-std::vector<unsigned char> List(std::initializer_list<const char*> lines) {
-  std::vector<std::vector<unsigned char>> items;
-  for (const char* line : lines) {
-    const std::string_view text = _(line);
-    items.emplace_back(text.begin(), text.end());
-  }
-  return plat::resources::PackStringList(items);
-}
+std::vector<const char*> List(std::initializer_list<const char*> lines) { return lines; }
 
 std::vector<StringList> StringLists() {
   std::vector<StringList> out;
@@ -138,9 +134,44 @@ std::vector<StringList> StringLists() {
 
 }  // namespace
 
+std::vector<ListedLine> StringListLines() {
+  std::vector<ListedLine> out;
+  for (const StringList& list : StringLists()) {
+    SInt16 index = 0;
+    for (const char* line : list.lines) out.push_back({list.id, ++index, _(line)});
+  }
+  return out;
+}
+
 void AddStringLists() {
-  for (auto& list : StringLists())
-    plat::resources::AddBuiltin(kStringListType, list.id, std::move(list.data));
+  for (const StringList& list : StringLists()) {
+    std::vector<std::vector<unsigned char>> items;
+    for (const char* line : list.lines) {
+      const std::string_view text = _(line);
+      items.emplace_back(text.begin(), text.end());
+    }
+    plat::resources::AddBuiltin(kStringListType, list.id, plat::resources::PackStringList(items));
+  }
+}
+
+std::vector<TooLong> TextsTooLong() {
+  std::map<std::pair<SInt16, SInt16>, std::size_t> size;
+  std::vector<TooLong> out;
+  for (const ListedLine& line : StringListLines()) {
+    size[{line.list, line.index}] = line.text.size();
+    if (line.text.size() > kMaxLineBytes)
+      out.push_back({line.list, line.index, line.text.size(), kMaxLineBytes});
+  }
+  // The long texts as the dialog joins them, with every line they can hold: a carriage
+  // return after each line and one more before the last.
+  auto joined = [&](SInt16 list, SInt16 lines) {
+    std::size_t bytes = 0;
+    for (SInt16 i = 1; i <= lines; ++i) bytes += size[{list, i}] + 1;
+    if (bytes > kMaxJoinedBytes) out.push_back({list, 0, bytes, kMaxJoinedBytes});
+  };
+  joined(ui::kListInstructions, ui::kInstructionLastLine);
+  joined(ui::kListCompletion, ui::kCompletionLastLine);
+  return out;
 }
 
 }  // namespace flushutil::resources
