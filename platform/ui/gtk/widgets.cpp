@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "platform/text/outside_text.h"
 #include "platform/text/translate.h"
+#include "platform/text/utf8.h"
 
 namespace plat::ui::gtk {
 namespace {
@@ -124,7 +125,7 @@ std::string Utf8(std::string_view text) {
       ch = ' ';
     }
   }
-  return text::Latin1ToUtf8(shown);
+  return text::ValidUtf8(shown);
 }
 
 std::vector<int> Captions(const std::vector<ItemState>& items) {
@@ -392,8 +393,10 @@ void DialogWindow::SyncItem(int n, Slot& slot) {
     }
   }
   if (textual && (fresh || s.text != slot.shown.text)) {
-    // A field's text is outside text, shown by the one rule; a static text is the program's.
-    const std::string shown = s.kind == ItemKind::kEditText ? text::EscapeOutsideText(s.text) : s.text;
+    // A field's text is outside text, shown by the one rule; a static text and the status
+    // line are the program's.
+    const std::string shown =
+        s.kind == ItemKind::kEditText && !s.ownText ? text::EscapeOutsideText(s.text) : s.text;
     gtk_label_set_text(GTK_LABEL(slot.inner), Utf8(shown).c_str());
   }
   if (s.kind == ItemKind::kProgressBar && (fresh || s.value != slot.shown.value)) {

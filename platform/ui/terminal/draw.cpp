@@ -12,7 +12,8 @@
 namespace plat::ui::terminal {
 namespace {
 
-// Writes `text` at row, col, clipped to the columns [clipLeft, clipRight) and the screen.
+// Writes `text` (Printable) at row, col, clipped to the columns [clipLeft, clipRight) and
+// the screen. Columns, not bytes: a Japanese character takes two.
 void Put(int row, int col, const std::string& text, int attr, int clipLeft, int clipRight) {
   int rows = 0;
   int cols = 0;
@@ -23,8 +24,8 @@ void Put(int row, int col, const std::string& text, int attr, int clipLeft, int 
   int skip = std::max(0, clipLeft - col);
   const int start = col + skip;
   const int room = clipRight - start;
-  if (room <= 0 || skip >= int(text.size())) return;
-  const std::string part = text.substr(std::size_t(skip), std::size_t(room));
+  if (room <= 0 || skip >= Columns(text)) return;
+  const std::string part = SliceColumns(text, skip, room);
   ::attrset(attr);
   ::mvaddnstr(row, start, part.c_str(), int(part.size()));
   ::attrset(A_NORMAL);
@@ -46,7 +47,7 @@ void Box(int top, int left, int rows, int cols, int attr) {
 
 // A label centred in `width` columns starting at `left`.
 int Centred(int left, int width, const std::string& label) {
-  return left + std::max(0, (width - int(label.size())) / 2);
+  return left + std::max(0, (width - Columns(label)) / 2);
 }
 
 void DrawItem(const Screen& screen, const ItemState& item, const Cells& cells, int row0, int col0,
@@ -64,7 +65,7 @@ void DrawItem(const Screen& screen, const ItemState& item, const Cells& cells, i
       if (focused) {
         attr |= int(A_REVERSE);
         Put(top, at - 1, ">", int(A_BOLD), left, right);
-        Put(top, at + int(face.size()), "<", int(A_BOLD), left, right);
+        Put(top, at + Columns(face), "<", int(A_BOLD), left, right);
       }
       Put(top, at, face, attr, left, right);
       break;
@@ -94,10 +95,12 @@ void DrawItem(const Screen& screen, const ItemState& item, const Cells& cells, i
       break;
     }
     case ItemKind::kEditText: {
-      // Outside text, escaped by the one rule (its CR and LF included) before it is cut.
-      const auto lines = WrapText(text::EscapeOutsideText(item.text), width, 1);
+      // Outside text, escaped by the one rule (its CR and LF included) before it is cut; the
+      // program's own text (the status line) as it is.
+      const auto lines =
+          WrapText(item.ownText ? item.text : text::EscapeOutsideText(item.text), width, 1);
       std::string shown = lines.empty() ? std::string() : lines.front();
-      shown.resize(std::size_t(std::max(0, width)), ' ');
+      shown.append(std::size_t(std::max(0, width - Columns(shown))), ' ');
       Put(top, left, shown, dim | int(A_UNDERLINE), left, right);
       break;
     }
@@ -182,7 +185,7 @@ void DrawHelp(const Screen&, const WindowView& view, const Placement& at) {
   if (row >= rows) return;
   std::string help = _("Tab/arrows: choose  Space: press  Return: default button");
   if (view.closeBox.right > view.closeBox.left) help += std::string("  ") + _("q or Ctrl-C: close");
-  Put(row, std::max(0, (cols - int(help.size())) / 2), help, int(A_DIM), 0, cols);
+  Put(row, std::max(0, (cols - Columns(help)) / 2), help, int(A_DIM), 0, cols);
 }
 
 bool DrawAlert(const Screen& screen, const AlertRequest& alert, int focus, AlertButtons* buttons,
@@ -218,20 +221,20 @@ bool DrawAlert(const Screen& screen, const AlertRequest& alert, int focus, Alert
   const int buttonRow = top + height - 3;
   const std::string ok = ButtonText(_("OK"), true, true);
   const std::string cancel = ButtonText(_("Cancel"), false, true);
-  const int okLeft = left + width - 3 - int(ok.size());
-  buttons->ok = Cells{buttonRow, okLeft, buttonRow + 1, okLeft + int(ok.size())};
+  const int okLeft = left + width - 3 - Columns(ok);
+  buttons->ok = Cells{buttonRow, okLeft, buttonRow + 1, okLeft + Columns(ok)};
   buttons->cancel = Cells{};
   auto drawButton = [&](const std::string& face, int at, bool focused) {
     Put(buttonRow, at, face, focused ? int(A_REVERSE | A_BOLD) : 0, left + 1, left + width - 1);
     if (focused) {
       Put(buttonRow, at - 1, ">", int(A_BOLD), left + 1, left + width - 1);
-      Put(buttonRow, at + int(face.size()), "<", int(A_BOLD), left + 1, left + width - 1);
+      Put(buttonRow, at + Columns(face), "<", int(A_BOLD), left + 1, left + width - 1);
     }
   };
   drawButton(ok, okLeft, focus == kAlertStdAlertOKButton);
   if (alert.hasCancel) {
-    const int cancelLeft = okLeft - 3 - int(cancel.size());
-    buttons->cancel = Cells{buttonRow, cancelLeft, buttonRow + 1, cancelLeft + int(cancel.size())};
+    const int cancelLeft = okLeft - 3 - Columns(cancel);
+    buttons->cancel = Cells{buttonRow, cancelLeft, buttonRow + 1, cancelLeft + Columns(cancel)};
     drawButton(cancel, cancelLeft, focus == kAlertStdAlertCancelButton);
   }
   std::string help = _("Return: OK");
@@ -253,7 +256,7 @@ void DrawTooSmall(int needRows, int needCols) {
   const int top = std::max(0, (rows - int(lines.size())) / 2);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
-    Put(top + int(i), std::max(0, (cols - int(line.size())) / 2), line, int(A_BOLD), 0, cols);
+    Put(top + int(i), std::max(0, (cols - Columns(line)) / 2), line, int(A_BOLD), 0, cols);
   }
 }
 
