@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/spawn.h"
 
@@ -103,6 +105,116 @@ TEST_F(Languages, TheLanguageIsChosenAsGettextChoosesIt) {
     EXPECT_EQ(help, c.help);
     EXPECT_EQ(refusal, c.refusal);
   }
+}
+
+// The pseudo-language brackets every translated text ("[Príntér föünd... 語~~]"): a run in it
+// shows at once a text the program prints without looking it up. Every line is an English
+// prefix that scripts match (it stays), a device's or a number's value (never translated),
+// or a text in the pseudo-language.
+class PseudoLanguage : public ::testing::Test {
+ protected:
+  struct Output {
+    int status = -1;
+    std::string out, err;
+  };
+  Output Run(const std::vector<std::string>& args) {
+    const fs::path folder = fs::temp_directory_path() / ("flushutil-pseudo-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    Output o;
+    o.status = spawn::Run(args, {.env = {{"LANGUAGE", "qaa"}}, .folder = folder.string()}, &o.out, &o.err);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return o;
+  }
+
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+      const std::size_t end = std::min(text.find('\n', start), text.size());
+      lines.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    return lines;
+  }
+
+  static bool Pseudo(const std::string& text) { return text.starts_with("[") && text.ends_with("]"); }
+
+  // A headless line: its prefix stays English, its text is translated; the values of the
+  // printer and the firmware file, the bars' percentages and the answers are not texts.
+  static void ExpectHeadlessLine(const std::string& line) {
+    for (const char* value : {"model: ", "printer version: ", "file version: ", "transfer: ",
+                              "rewrite: ", "  answer: "})
+      if (line.starts_with(value)) return;
+    for (const char* text : {"window: ", "status: ", "alert (stop): ", "alert (note): ",
+                             "alert (caution): ", "  "}) {
+      if (line.starts_with(text)) {
+        EXPECT_TRUE(Pseudo(line.substr(std::string(text).size()))) << line;
+        return;
+      }
+    }
+    ADD_FAILURE() << "a line of no known kind: " << line;
+  }
+
+  // A line on stderr: "flushutil: " and "cause: " or "next step: " stay English.
+  static void ExpectErrorLine(const std::string& line) {
+    ASSERT_TRUE(line.starts_with("flushutil: ")) << line;
+    std::string text = line.substr(11);
+    for (const char* prefix : {"cause: ", "next step: "})
+      if (text.starts_with(prefix)) text = text.substr(std::string(prefix).size());
+    EXPECT_TRUE(Pseudo(text)) << line;
+  }
+};
+
+TEST_F(PseudoLanguage, EveryTextOfARunIsLookedUp) {
+  struct Case {
+    const char* what;
+    const char* scenario;  // the simulated printers
+    int status;
+  } cases[] = {
+      {"a whole update", R"({"printers":[{"model":"PS-1","version":"1.00"}]})", 0},
+      {"no printer: a stop alert, its cause and next step", R"({"printers":[]})", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path scenario = fs::temp_directory_path() / ("flushutil-pseudo-scenario-" + std::to_string(::getpid()) + ".json");
+    { std::ofstream(scenario) << c.scenario; }
+    const Output o = Run({FLUSHUTIL_BINARY, "--simulate=" + scenario.string(), "--headless", "--yes",
+                          "--virtual-clock"});
+    fs::remove(scenario);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    ASSERT_FALSE(o.out.empty());
+    for (const std::string& line : Lines(o.out)) ExpectHeadlessLine(line);
+    for (const std::string& line : Lines(o.err)) ExpectErrorLine(line);
+  }
+}
+
+TEST_F(PseudoLanguage, CommandLineRefusalsAndHelpAreLookedUp) {
+  const Output refused = Run({FLUSHUTIL_BINARY, "--yes"});
+  EXPECT_EQ(refused.status, 2);
+  const auto lines = Lines(refused.err);
+  ASSERT_EQ(lines.size(), 2u) << refused.err;
+  ExpectErrorLine(lines[0]);
+  EXPECT_TRUE(Pseudo(lines[1])) << lines[1];
+
+  const Output help = Run({FLUSHUTIL_BINARY, "--help"});
+  EXPECT_EQ(help.status, 0);
+  // Each option's description and each paragraph, on one line or several; the option names
+  // in their column stay. Outside the option column, nothing stands outside brackets.
+  std::string texts;
+  for (const std::string& line : Lines(help.out)) {
+    // An option line: its description follows two spaces after the option, if on the line.
+    const std::size_t gap = line.starts_with("  -") ? line.find("  ", 2) : 0;
+    if (gap != std::string::npos) texts += line.substr(gap) + " ";
+  }
+  int depth = 0;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i] == '[') ++depth;
+    if (texts[i] == ']') --depth;
+    if (depth == 0 && texts[i] != ' ' && texts[i] != ']')
+      ADD_FAILURE() << "outside the brackets: " << texts.substr(i, 40);
+    if (depth == 0 && texts[i] != ' ' && texts[i] != ']') break;
+  }
+  EXPECT_EQ(depth, 0);
 }
 
 }  // namespace
