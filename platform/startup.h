@@ -26,6 +26,7 @@ struct Options {
   bool virtualClock = false;              // --virtual-clock
   std::optional<std::string> transcript;  // --transcript FILE
   bool list = false;                      // --list
+  std::optional<std::string> listForm;    // --list=serials|devices: one word a line
   std::optional<std::string> serial;      // --serial SERIAL: only that printer is visible
   std::optional<std::string> device;      // --device BUS:ADDR: only that device is visible
   std::optional<std::string> firmware;    // --firmware FILE: the firmware file, wherever it lies

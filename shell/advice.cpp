@@ -175,6 +175,42 @@ Advice AdviceFor(const AdviceFacts& f) {
   return a;
 }
 
+std::string NextStepCode(const Advice& advice, bool updateMode) {
+  if (advice.code.empty() || advice.nextStep.empty()) return {};
+  if (updateMode && advice.code != "another-copy") return "finish-update";
+  struct CodeStep {
+    const char* code;
+    const char* step;
+  };
+  // Each code's next step, as ForAlert and AdviceFor give it.
+  static constexpr CodeStep kSteps[] = {
+      {"another-copy", "wait-for-other-copy"},
+      {"memory", "free-memory"},
+      {"several-firmware-files", "keep-one-firmware-file"},
+      {"firmware-file", "use-right-firmware-file"},
+      {"printer-unplugged", "plug-in-printer"},
+      {"printer-busy", "free-printer"},
+      {"no-permission", "allow-printer-access"},
+      {"printer-timeout", "check-usb-link"},
+      {"printer-refused", "check-usb-link"},
+      {"transfer-aborted", "check-usb-link"},
+      {"usb-error", "check-usb-link"},
+      {"printer-error", "power-cycle-printer"},
+      {"printer-not-ready", "power-cycle-printer"},
+      {"transfer-failed", "power-cycle-printer"},
+      {"rewrite-unconfirmed", "power-cycle-printer"},
+      {"several-printers", "choose-printer"},
+      {"no-matching-printer", "check-printer-choice"},
+      {"no-printer", "connect-printer"},
+      {"system-too-old", "use-newer-system"},
+      {"classic-running", "quit-classic"},
+      {"usb-unavailable", "allow-usb-access"},
+  };
+  for (const CodeStep& s : kSteps)
+    if (advice.code == s.code) return s.step;
+  return "run-again";
+}
+
 AdviceFacts CurrentFacts(const Options& options, bool updateMode) {
   AdviceFacts f;
   if (const auto copy = process::OtherCopyFound())

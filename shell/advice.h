@@ -48,6 +48,15 @@ struct AdviceFacts {
 // The rules: which code, cause and next step the facts call for.
 Advice AdviceFor(const AdviceFacts& facts);
 
+// The next step of `advice` as a stable word for programs, empty when there is none:
+// "finish-update" when the printer may wait in update mode (`updateMode`, as given to
+// AdviceFor), else the step that its code calls for ("wait-for-other-copy", "free-memory",
+// "keep-one-firmware-file", "use-right-firmware-file", "plug-in-printer", "free-printer",
+// "allow-printer-access", "check-usb-link", "power-cycle-printer", "choose-printer",
+// "check-printer-choice", "connect-printer", "use-newer-system", "quit-classic",
+// "allow-usb-access", "run-again").
+std::string NextStepCode(const Advice& advice, bool updateMode);
+
 // The facts of the current run: the platform's last stop alert and noted cause, the other
 // copy found, `options`' filter and the printers on the installed USB host (listed without
 // opening them), and whether the printer may wait in update mode.

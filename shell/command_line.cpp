@@ -65,8 +65,11 @@ constexpr Rule kRules[] = {
      N_("--info reads the firmware file only: --serial and --device choose a printer")},
     {[](const Options& o) { return !o.json || o.list || o.info || o.headless; },
      N_("--json needs --list, --info or --headless")},
-    {[](const Options& o) { return !(o.allowReinstall || o.allowOlder) || o.yes; },
+    // --list answers per printer whether --yes with the same policy would update it.
+    {[](const Options& o) { return !(o.allowReinstall || o.allowOlder) || o.yes || o.list; },
      N_("--allow-reinstall and --allow-older need --yes")},
+    {[](const Options& o) { return !o.listForm || !o.json; },
+     N_("--list=serials and --list=devices print plain lines: --json has no place there")},
     {[](const Options& o) { return !o.firmware || !o.bundle; },
      N_("--firmware and --bundle exclude each other")},
     {[](const Options& o) { return !o.device || ParseDeviceAddress(*o.device).has_value(); },
@@ -121,6 +124,13 @@ Result<CommandLine> ParseCommandLine(std::span<const std::string_view> args) {
         return Fail(text::Format(_("--simulate takes its scenario after \"=\": write --simulate=%s"),
                                  std::string(args[i + 1]).c_str()));
       }
+    } else if (name == "--list" && hasInline) {
+      // The plain forms for shells: one serial number, or one BUS:ADDR, a line.
+      if (c.options.list) return Fail(text::Format(_("%s is given twice"), "--list"));
+      if (inlineValue != "serials" && inlineValue != "devices")
+        return Fail(_("--list= takes serials or devices"));
+      c.options.list = true;
+      c.options.listForm = std::string(inlineValue);
     } else if (auto* slot = ValueSlot(name, c.options)) {
       if (*slot) return Fail(text::Format(_("%s is given twice"), std::string(name).c_str()));
       std::string_view value;
@@ -183,7 +193,8 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--virtual-clock", N_("time moves only when the program waits")},
     {"--transcript FILE", N_("write what the user sees and what crosses the USB link\n"
                              "to FILE as JSON lines")},
-    {"--list", N_("list the matching printers")},
+    {"--list[=FORM]", N_("list the matching printers; FORM serials or devices\n"
+                         "prints one serial number or BUS:ADDR a line")},
     {"--serial SERIAL", N_("only the printer with this USB serial number is seen\n"
                            "(as --list shows it)")},
     {"--device BUS:ADDR", N_("only the device at this place on the bus (as --list\n"
@@ -193,8 +204,10 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--info", N_("print the firmware file's facts and exit")},
     {"--json", N_("--list and --info print JSON; an update run prints its\n"
                   "lines on stderr and one JSON object on stdout")},
-    {"--allow-reinstall", N_("with --yes, also install the printer's own version")},
-    {"--allow-older", N_("with --yes, also install an older version")},
+    {"--allow-reinstall", N_("with --yes, also install the printer's own version\n"
+                             "(with --list, say so per printer)")},
+    {"--allow-older", N_("with --yes, also install an older version (with --list,\n"
+                         "say so per printer)")},
     {"--help", N_("show this text")},
     {"--version", N_("show the version")},
 };

@@ -62,6 +62,16 @@ void ReportEnd(const Options& options, int status, std::string_view told, std::F
   transcript::AddExitField("foundInUpdateMode", [found] { return found; });
   transcript::AddExitField("skipReason", [skipReason] { return OrNull(skipReason); });
   const Advice advice = status == 1 ? CurrentAdvice(options, updateMode) : Advice{};
+  const std::string stepCode = NextStepCode(advice, updateMode);
+  // A failure's advice as the run's JSON gives it, so that a transcript alone says it too:
+  // in the user's language, its outside text already shown by the rule (advice.h).
+  const std::string cause = advice.cause;
+  const std::string nextStep = advice.nextStep;
+  const std::string causeCode = advice.code;
+  transcript::AddExitField("cause", [cause] { return OrNull(cause); });
+  transcript::AddExitField("nextStep", [nextStep] { return OrNull(nextStep); });
+  transcript::AddExitField("causeCode", [causeCode] { return OrNull(causeCode); });
+  transcript::AddExitField("nextStepCode", [stepCode] { return OrNull(stepCode); });
   const LastStopAlert alert = LastStopAlertShown();
   const bool alertShown = status == 1 && StopAlertShown();
   FirmwareInfo used;  // the file the run loaded, as its record noted it
@@ -103,8 +113,10 @@ void ReportEnd(const Options& options, int status, std::string_view told, std::F
                         {"foundInUpdateMode", found},
                         {"skipReason", OrNull(skipReason)},
                         {"code", OrNull(advice.code)},
-                        {"cause", OrNull(advice.cause)},
-                        {"nextStep", OrNull(advice.nextStep)},
+                        {"causeCode", OrNull(causeCode)},
+                        {"cause", OrNull(cause)},
+                        {"nextStep", OrNull(nextStep)},
+                        {"nextStepCode", OrNull(stepCode)},
                         {"serial", ShownOrNull(serial)},
                         {"model", ShownOrNull(end.model)},
                         {"printerVersion", ShownOrNull(end.printerVersion)},

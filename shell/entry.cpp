@@ -72,9 +72,15 @@ int main(int argc, char* argv[]) {
   services.list = [startOnly](const plat::Options& options, std::FILE* out, std::FILE* err) {
     if (!startOnly(options, err, {"clock", "files", "usb"})) return 2;
     const plat::boot::FirmwareInfo info = plat::boot::LoadFirmwareInfo();
-    const plat::usb::ListedFirmware firmware{info.file, info.version, info.productId};
+    const plat::usb::ListedFirmware firmware{info.file, info.version, info.productId,
+                                             options.allowReinstall, options.allowOlder};
+    using plat::usb::ListForm;
+    const ListForm form = options.listForm == "serials"   ? ListForm::kSerials
+                          : options.listForm == "devices" ? ListForm::kDevices
+                          : options.json                  ? ListForm::kJson
+                                                          : ListForm::kText;
     return plat::usb::WritePrinterList(plat::usb::ListPrinters(*plat::usb::CurrentHost()),
-                                       info.code == 0 ? &firmware : nullptr, options.json, out);
+                                       info.code == 0 ? &firmware : nullptr, form, out);
   };
   // --info touches no USB.
   services.info = [startOnly](const plat::Options& options, std::FILE* out, std::FILE* err) {

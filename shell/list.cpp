@@ -9,6 +9,8 @@
 #include "platform/text/outside_text.h"
 #include "platform/usb/filter.h"
 #include "platform/usb/vendor.h"
+#include "platform/text/translate.h"
+#include "unattended/unattended.h"
 #include "usb/device_id.h"
 
 namespace plat::usb {
@@ -21,10 +23,19 @@ constexpr UInt8 kPrinterClass = 7;
 
 const char* Problem(IOReturn status) {
   switch (status) {
-    case kIOReturnExclusiveAccess: return "in use by another program";
-    case kIOReturnNotPermitted: return "no permission";
-    case kIOReturnNoDevice: return "left the bus";
-    default: return "does not answer";
+    case kIOReturnExclusiveAccess: return N_("in use by another program");
+    case kIOReturnNotPermitted: return N_("no permission");
+    case kIOReturnNoDevice: return N_("left the bus");
+    default: return N_("does not answer");
+  }
+}
+
+const char* ProblemCode(IOReturn status) {
+  switch (status) {
+    case kIOReturnExclusiveAccess: return "printer-busy";
+    case kIOReturnNotPermitted: return "no-permission";
+    case kIOReturnNoDevice: return "printer-unplugged";
+    default: return "no-answer";
   }
 }
 
@@ -62,6 +73,7 @@ std::vector<ListedPrinter> ListPrinters(Host& host) {
     const IOReturn status = host.Open(info.id, false, &handle);
     if (status != kIOReturnSuccess) {
       p.problem = Problem(status);
+      p.problemCode = ProblemCode(status);
       out.push_back(std::move(p));
       continue;
     }
@@ -70,10 +82,12 @@ std::vector<ListedPrinter> ListPrinters(Host& host) {
     ReadDeviceId(host, handle, info, id);
     host.Close(handle);
     if (id[0] == 0) {
-      p.problem = "no device ID";
+      p.problem = N_("no device ID");
+      p.problemCode = "no-device-id";
     } else if (CheckDeviceID(id, ver, sta, des, mdl) != 0) {
       // The values found before the one that is missing are still shown.
-      p.problem = "device ID not usable for an update";
+      p.problem = N_("device ID not usable for an update");
+      p.problemCode = "device-id-unusable";
     }
     p.model = text::FromPascal(mdl);
     p.version = text::FromPascal(ver);
@@ -92,9 +106,36 @@ std::string DeviceName(const ListedPrinter& p) {
 // The status a printer answers while it waits in its update mode, for the rest of an update.
 constexpr std::string_view kUpdateModeStatus = "80";
 
+namespace {
+
+nlohmann::json OrNull(const char* word) {
+  return *word ? nlohmann::json(word) : nlohmann::json(nullptr);
+}
+
+// Whether an update run with --yes and the same policy would update `p`, and why. A
+// printer that cannot be asked, or that the file is not for, is never updated.
+flushutil::unattended::Decision WouldUpdate(const ListedPrinter& p, const ListedFirmware& firmware) {
+  if (p.product != firmware.productId) return {false, "other-product"};
+  if (!p.problemCode.empty()) return {false, p.problemCode.c_str()};
+  const flushutil::unattended::Policy policy{true, firmware.allowReinstall, firmware.allowOlder};
+  return flushutil::unattended::Decide(policy, p.status == kUpdateModeStatus, p.version,
+                                       firmware.version);
+}
+
+}  // namespace
+
 int WritePrinterList(const std::vector<ListedPrinter>& printers, const ListedFirmware* firmware,
-                     bool json, std::FILE* out) {
-  if (json) {
+                     ListForm form, std::FILE* out) {
+  if (form == ListForm::kSerials || form == ListForm::kDevices) {
+    for (const ListedPrinter& p : printers) {
+      if (form == ListForm::kDevices)
+        std::fprintf(out, "%s\n", DeviceName(p).c_str());
+      else if (!p.serial.empty())
+        std::fprintf(out, "%s\n", text::EscapeOutsideText(p.serial).c_str());
+    }
+    return 0;
+  }
+  if (form == ListForm::kJson) {
     using text::EscapeOutsideText;
     nlohmann::json list = nlohmann::json::array();
     for (const ListedPrinter& p : printers) {
@@ -107,37 +148,52 @@ int WritePrinterList(const std::vector<ListedPrinter>& printers, const ListedFir
                               {"version", EscapeOutsideText(p.version)},
                               {"status", EscapeOutsideText(p.status)},
                               {"matches", firmware && p.product == firmware->productId},
-                              {"versionDiffers", firmware && p.version != firmware->version},
-                              {"inUpdateMode", p.status == kUpdateModeStatus}};
-      if (!p.problem.empty()) entry["problem"] = p.problem;
+                              // Only a difference that is known: both versions read, and
+                              // the file made for this printer.
+                              {"versionDiffers", firmware && p.product == firmware->productId &&
+                                                     !p.version.empty() &&
+                                                     !firmware->version.empty() &&
+                                                     p.version != firmware->version},
+                              {"inUpdateMode", p.status == kUpdateModeStatus},
+                              {"problem", OrNull(p.problemCode.c_str())},
+                              {"wouldUpdate", nullptr},
+                              {"wouldUpdateReason", nullptr}};
+      if (firmware) {
+        const flushutil::unattended::Decision would = WouldUpdate(p, *firmware);
+        entry["wouldUpdate"] = would.update;
+        entry["wouldUpdateReason"] = would.reason;
+      }
       list.push_back(std::move(entry));
     }
     nlohmann::json fw = nullptr;
     if (firmware)
       fw = {{"file", text::EscapeOutsideText(firmware->file)},
             {"version", text::EscapeOutsideText(firmware->version)},
-            {"productId", firmware->productId}};
+            {"productId", firmware->productId},
+            {"allowReinstall", firmware->allowReinstall},
+            {"allowOlder", firmware->allowOlder}};
     const nlohmann::json doc = {{"firmware", fw}, {"printers", list}};
     std::fprintf(out, "%s\n", plat::boot::DumpJson(doc).c_str());
     return 0;
   }
   const unsigned vendor = kPrinterVendorID;
-  if (printers.empty()) std::fprintf(out, "No printer of vendor 0x%04x found.\n", vendor);
+  // A person's lines, in the user's language; the fields' names (bus=, serial=, ...) stay.
+  if (printers.empty()) std::fprintf(out, _("No printer of vendor 0x%04x found.\n"), vendor);
   for (const ListedPrinter& p : printers) {
-    std::fprintf(out, "Found printer: [%04x:%04x] bus=%03u address=%03u serial=\"%s\"", vendor,
+    std::fprintf(out, "%s [%04x:%04x] bus=%03u address=%03u serial=\"%s\"", _("Found printer:"), vendor,
                  unsigned(p.product), unsigned(p.bus), unsigned(p.address), text::EscapeOutsideText(p.serial).c_str());
-    if (p.problem.empty() || p.problem == "no device ID" ||
-        p.problem == "device ID not usable for an update")
+    if (p.problem.empty() || p.problemCode == "no-device-id" || p.problemCode == "device-id-unusable")
       std::fprintf(out, " model=\"%s\" version=\"%s\" status=\"%s\"",
                    text::EscapeOutsideText(p.model).c_str(), text::EscapeOutsideText(p.version).c_str(),
                    text::EscapeOutsideText(p.status).c_str());
-    if (!p.problem.empty()) std::fprintf(out, " (%s)", p.problem.c_str());
+    if (!p.problem.empty()) std::fprintf(out, " (%s)", _(p.problem.c_str()));
     if (firmware && p.product == firmware->productId)
-      std::fprintf(out, " [matches the firmware file%s]",
-                   p.version.empty()                ? ""
-                   : p.version == firmware->version ? "; same version"
-                                                    : "; version differs");
-    if (p.status == kUpdateModeStatus) std::fputs(" [in update mode: run flushutil to finish]", out);
+      std::fprintf(out, " [%s]",
+                   p.version.empty()                ? _("matches the firmware file")
+                   : p.version == firmware->version ? _("matches the firmware file; same version")
+                                                    : _("matches the firmware file; version differs"));
+    if (p.status == kUpdateModeStatus)
+      std::fprintf(out, " [%s]", _("in update mode: run flushutil to finish"));
     std::fputc('\n', out);
   }
   return 0;

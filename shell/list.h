@@ -20,7 +20,10 @@ struct ListedPrinter {
   std::string model;
   std::string version;
   std::string status;
-  std::string problem;  // why the printer could not be asked, or empty
+  std::string problem;  // why the printer could not be asked, or empty (as written: shown with _())
+  // The same as a stable word for programs ("printer-busy", "no-permission",
+  // "printer-unplugged", "no-answer", "no-device-id", "device-id-unusable"), or empty.
+  std::string problemCode;
 };
 
 // The printers of the family's vendor (kPrinterVendorID) on `host`, in bus order. Each
@@ -33,14 +36,25 @@ struct ListedFirmware {
   std::string file;
   std::string version;
   UInt16 productId = 0;
+  // --allow-reinstall and --allow-older: the policy whose answer --list --json gives per
+  // printer ("wouldUpdate").
+  bool allowReinstall = false;
+  bool allowOlder = false;
 };
+
+// What --list prints: the readable lines, one JSON document, or the plain forms that a
+// shell reads (one escaped serial number, or one BUS:ADDR, a line).
+enum class ListForm { kText, kJson, kSerials, kDevices };
 
 // "BUS:ADDR" as --device takes it: "001:005".
 std::string DeviceName(const ListedPrinter& p);
 
-// Writes the list to `out` (a line saying so when there is none), as text or as one JSON
-// document. `firmware` is null when there is no usable firmware file. Returns 0.
+// Writes the list to `out` in `form` (the text form says so when there is none).
+// `firmware` is null when there is no usable firmware file. The plain forms list the
+// printers of the family whatever the file: kSerials each serial number that is not empty,
+// escaped as all outside text is (so that it never spans two lines), kDevices every
+// printer's BUS:ADDR. Returns 0.
 int WritePrinterList(const std::vector<ListedPrinter>& printers, const ListedFirmware* firmware,
-                     bool json, std::FILE* out);
+                     ListForm form, std::FILE* out);
 
 }  // namespace plat::usb

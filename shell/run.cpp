@@ -17,9 +17,16 @@ constexpr int kRefused = 2;
 // A refusal with --json: one JSON object on stdout, so that a script reads the outcome the
 // same way as after any other run.
 void WriteRefusalJson(std::FILE* out, const std::string& message) {
+  // Nothing reached a printer: the cause is the refusal, and the next step the usage.
   const nlohmann::json doc = {{"status", kRefused},
                               {"outcome", "refused"},
                               {"updateMode", false},
+                              {"foundInUpdateMode", false},
+                              {"skipReason", nullptr},
+                              {"causeCode", "refused"},
+                              {"cause", message},
+                              {"nextStepCode", "fix-command-line"},
+                              {"nextStep", "Try 'flushutil --help'."},
                               {"message", message}};
   std::fprintf(out, "%s\n", DumpJson(doc).c_str());
 }

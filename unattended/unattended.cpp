@@ -32,6 +32,15 @@ bool Confirms(const Policy& policy, std::string_view printerVersion, std::string
   return c > 0 || (c == 0 && policy.allowReinstall) || (c < 0 && policy.allowOlder);
 }
 
+Decision Decide(const Policy& policy, bool inUpdateMode, std::string_view printerVersion,
+                std::string_view fileVersion) {
+  if (inUpdateMode) return {true, "in-update-mode"};
+  if (printerVersion.empty() || fileVersion.empty()) return {true, "version-unknown"};
+  const int c = CompareVersions(fileVersion, printerVersion);
+  const char* reason = c > 0 ? "newer-version" : c == 0 ? "same-version" : "older-version";
+  return {Confirms(policy, printerVersion, fileVersion), reason};
+}
+
 std::span<const plat::ui::DialogUser::Printed> User::PrintedItems() const {
   return kPrinted;
 }
@@ -50,15 +59,15 @@ int User::NextPress(WindowRef w) {
   }
   if (Pressable(w, ui::kItemUpdate) && !declined_) {
     // A printer waiting in update mode is never up to date, whatever versions it reports:
-    // only the rewrite brings it back.
-    if (End().foundInUpdateMode) return ui::kItemUpdate;
-    // Without both versions shown there is nothing to compare: confirm, as before.
+    // only the rewrite brings it back. Without both versions shown there is nothing to
+    // compare: confirm, as before.
     const std::string printer = plat::ui::Item(w, ui::kItemCurrentVersion).text;
     const std::string file = plat::ui::Item(w, ui::kItemNewVersion).text;
-    if (printer.empty() || file.empty() || Confirms(policy_, printer, file)) return ui::kItemUpdate;
+    const Decision decision = Decide(policy_, End().foundInUpdateMode, printer, file);
+    if (decision.update) return ui::kItemUpdate;
     // Nothing to do: back to READY as a person would, then quit; nothing is sent.
     declined_ = true;
-    plat::run_end::NoteSkipped(CompareVersions(file, printer) == 0 ? "same-version" : "older-version");
+    plat::run_end::NoteSkipped(decision.reason);
     return ui::kItemStart;
   }
   return 0;

@@ -24,6 +24,19 @@ struct Policy {
 // file always; an equal or older one only when allowed (CompareVersions, end_state.h).
 bool Confirms(const Policy& policy, std::string_view printerVersion, std::string_view fileVersion);
 
+// Whether --yes would update a printer, and the stable word that says why: "in-update-mode"
+// (a printer found waiting in update mode is always updated), "version-unknown" (a version
+// is missing: nothing to compare, so it is updated), else the comparison of the file's
+// version with the printer's, "newer-version", "same-version" or "older-version" (the last
+// two update only when the policy allows them). `confirm` is not looked at: the answer is
+// what the policy would do once asked.
+struct Decision {
+  bool update = false;
+  const char* reason = "";
+};
+Decision Decide(const Policy& policy, bool inUpdateMode, std::string_view printerVersion,
+                std::string_view fileVersion);
+
 class User final : public plat::ui::DialogUser {
  public:
   explicit User(Policy policy) : policy_(policy) {}

@@ -1,70 +1,27 @@
-# Filters of the flushutil role: they turn flushutil's --json output and exit status into
-# one report row per printer, and predict the --yes policy for check mode.
+# Filters of the flushutil role. They read only flushutil's JSON (--list --json and an
+# update's --json) and its exit status: the program decides which printer would be
+# updated, why a run failed and what to do next; the role only arranges its answers into
+# report rows, file names and report cells.
+#
+# Every text in that JSON may come from a printer (a USB device names itself), so what
+# these filters return is marked unsafe for templating (wrap_var): from_json would drop
+# the mark, and a serial number such as "{{ lookup('pipe','id') }}" would then be run by
+# the next template that reads it.
 from __future__ import annotations
 
+import hashlib
 import json
 import re
 
-
-def _compare_part(a, b):
-    if a.isdigit() and b.isdigit() and a.isascii() and b.isascii():
-        x, y = int(a), int(b)
-    else:
-        x, y = a.encode('latin-1', 'replace'), b.encode('latin-1', 'replace')
-    return (x > y) - (x < y)
+try:
+    from ansible.utils.unsafe_proxy import wrap_var
+except ImportError:  # the filters' own test runs without Ansible
+    def wrap_var(value):
+        return value
 
 
-def flushutil_version_cmp(a, b):
-    """flushutil's version rule: -1, 0 or 1 as version a is older than, equal to or newer
-    than b. Dot-separated parts, each pair compared as numbers when both are decimal
-    digits, otherwise byte by byte; with the other parts equal, fewer parts is older."""
-    pa, pb = str(a).split('.'), str(b).split('.')
-    for x, y in zip(pa, pb):
-        c = _compare_part(x, y)
-        if c:
-            return c
-    return (len(pa) > len(pb)) - (len(pa) < len(pb))
-
-
-def flushutil_file_name(serial):
-    """A file name for a printer's transcript: its serial number, other bytes as '_'."""
-    name = re.sub(r'[^A-Za-z0-9_-]', '_', str(serial))
-    return name or '_'
-
-
-def _row(printer, outcome, before, after, update_mode=False, status=None, message='',
-         transcript=''):
-    return {
-        'serial': printer.get('serial') or '',
-        'model': printer.get('model') or '',
-        'device': printer.get('device') or '',
-        'before': before or '',
-        'after': after or '',
-        'outcome': outcome,
-        'update_mode': bool(update_mode),
-        'status': status,
-        'message': message,
-        'transcript': transcript,
-    }
-
-
-def flushutil_prediction(printer, file_version, allow_reinstall=False, allow_older=False):
-    """Check mode's row: whether flushutil --yes would update this printer."""
-    c = flushutil_version_cmp(file_version, printer.get('version') or '')
-    would = c > 0 or (c == 0 and bool(allow_reinstall)) or (c < 0 and bool(allow_older))
-    if would:
-        return _row(printer, 'would update', printer.get('version'), file_version)
-    return _row(printer, 'would skip', printer.get('version'), printer.get('version'))
-
-
-def flushutil_left_alone(printer):
-    """The row of a matching printer that the role does not touch."""
-    why = 'in flushutil_skip_serials' if printer.get('serial') else 'it has no serial number'
-    return _row(printer, 'left alone', printer.get('version'), printer.get('version'),
-                message=f"{printer.get('serial') or printer.get('device')}: left alone, {why}")
-
-
-def _last_json(stdout):
+def _document(stdout):
+    """The last line of stdout that is a JSON object, or None."""
     for line in reversed(str(stdout or '').splitlines()):
         line = line.strip()
         if line.startswith('{'):
@@ -76,79 +33,194 @@ def _last_json(stdout):
     return None
 
 
+def flushutil_listing(stdout):
+    """`flushutil --list --json`'s document, every text marked unsafe."""
+    doc = _document(stdout)
+    if doc is None or not isinstance(doc.get('printers'), list):
+        raise ValueError('flushutil --list --json printed no listing')
+    return wrap_var(doc)
+
+
+# A transcript's file name keeps these bytes of the serial number as they are; every other
+# byte is "_" and its two upper-case hexadecimal digits, so that two serial numbers never
+# share a name ("AB.12" is AB_2E12, "AB_12" is AB_5F12) and no name holds "/" or "..".
+_KEPT = re.compile(r'[A-Za-z0-9-]')
+_LONGEST = 200  # bytes of name before ".jsonl"; a longer one is cut and given a hash
+
+
+def flushutil_transcript_name(printer):
+    """The transcript's file name for a listed printer: from its serial number, or from
+    its place on the bus ("@001-005.jsonl": "@" is never kept from a serial)."""
+    serial = str(printer.get('serial') or '')
+    if not serial:
+        return '@' + str(printer.get('device') or '').replace(':', '-') + '.jsonl'
+    name = ''.join(c if _KEPT.fullmatch(c) else ''.join(f'_{b:02X}' for b in c.encode('utf-8'))
+                   for c in serial)
+    if len(name) > _LONGEST:
+        # "~" is never kept either: a cut name cannot equal a whole one.
+        name = name[:_LONGEST - 17] + '~' + hashlib.sha256(serial.encode('utf-8')).hexdigest()[:16]
+    return name + '.jsonl'
+
+
+def _selector(printer):
+    """How the update names the printer: by serial number, or by place when it has none."""
+    if printer.get('serial'):
+        return ['--serial', printer['serial']]
+    return ['--device', printer.get('device') or '']
+
+
+def flushutil_plan(listing, skip_serials=()):
+    """The listed printers of the file's product, each with what the role does with it:
+    `action` "update" (with `select`, the arguments that name it, and `transcript`) or
+    "leave" (with `why`). A printer without a serial number is updated by its place only
+    when it waits in update mode: the mode shift would move a normal one to another
+    address."""
+    plan = []
+    for p in listing.get('printers') or []:
+        if not p.get('matches'):
+            continue
+        entry = dict(p)
+        if p.get('serial') and p['serial'] in list(skip_serials or []):
+            entry.update(action='leave', why='in flushutil_skip_serials')
+        elif not p.get('serial') and not p.get('inUpdateMode'):
+            entry.update(action='leave',
+                         why='it has no serial number, and the mode shift would move it to another address')
+        else:
+            entry.update(action='update', select=_selector(p),
+                         transcript=flushutil_transcript_name(p))
+        plan.append(entry)
+    return wrap_var(plan)
+
+
+def _who(printer):
+    return printer.get('serial') or printer.get('device') or '?'
+
+
+def _row(printer, outcome, before, after, update_mode=False, status=None, reason='',
+         message='', transcript=''):
+    return wrap_var({
+        'serial': printer.get('serial') or '',
+        'device': printer.get('device') or '',
+        'model': printer.get('model') or '',
+        'before': before or '',
+        'after': after or '',
+        'outcome': outcome,
+        'update_mode': bool(update_mode),
+        'status': status,
+        'reason': reason or '',
+        'message': message,
+        'transcript': transcript,
+    })
+
+
+def flushutil_prediction(printer, listing):
+    """Check mode's row: what `--list --json`, given the same policy options, says an
+    update would do with this printer."""
+    fw = listing.get('firmware') or {}
+    version = printer.get('version')
+    if printer.get('action') == 'leave':
+        return flushutil_left_alone(printer)
+    if printer.get('wouldUpdate'):
+        return _row(printer, 'would update', version, fw.get('version'),
+                    update_mode=printer.get('inUpdateMode'), reason=printer.get('wouldUpdateReason'))
+    return _row(printer, 'would skip', version, version, reason=printer.get('wouldUpdateReason'))
+
+
+def flushutil_left_alone(printer):
+    """The row of a matching printer that the role does not touch."""
+    return _row(printer, 'left alone', printer.get('version'), printer.get('version'),
+                update_mode=printer.get('inUpdateMode'),
+                message=f"{_who(printer)}: left alone, {printer.get('why')}")
+
+
 def _sentence(text):
+    text = str(text).strip()
     text = text[:1].upper() + text[1:]
     return text if text.endswith(('.', '!', '?')) else text + '.'
 
 
 def flushutil_outcome(result):
-    """The row of one update run: a registered loop result of the update command."""
+    """The row of one update run: a registered loop result of the update command, read
+    from its exit status and the JSON object on its stdout."""
     printer = result.get('item') or {}
-    serial = printer.get('serial') or ''
     rc = result.get('rc')
-    out = _last_json(result.get('stdout'))
-    stderr = [l for l in str(result.get('stderr') or '').splitlines() if l.strip()]
-    transcript = flushutil_file_name(serial) + '.jsonl'
+    out = _document(result.get('stdout'))
+    transcript = printer.get('transcript') or ''
+    who = _who(printer)
     if out is None or 'outcome' not in out:
-        why = next((l for l in reversed(stderr) if l.startswith('flushutil')),
-                   stderr[-1] if stderr else result.get('msg') or 'no output')
         return _row(printer, 'failed', printer.get('version'), printer.get('version'),
-                    status=rc, message=f'{serial}: flushutil ended with status {rc}: {why}',
+                    status=rc, reason='no-json',
+                    message=f'{who}: flushutil ended with status {rc} and printed no JSON '
+                            '(its stderr is in the task result)',
                     transcript=transcript)
     outcome = out['outcome']
     before = out.get('printerVersion') or printer.get('version')
     after = out.get('fileVersion') if outcome == 'updated' else before
-    row = _row(dict(printer, model=out.get('model') or printer.get('model')), outcome,
-               before, after, out.get('updateMode'), out.get('status', rc), '', transcript)
-    if outcome == 'failed':
-        alert = out.get('alert') or {}
-        text = ' '.join(str(alert.get('text') or 'a stop alert').split())
-        # flushutil's own stderr lines after the alert: the cause; its next step is given
-        # below in the playbook's terms.
-        causes = [l[len('flushutil: '):] for l in stderr
-                  if l.startswith('flushutil: ') and ' '.join(l.split()) != 'flushutil: ' + text
-                  and not l[len('flushutil: '):].lower().startswith('next step')]
-        if row['update_mode']:
-            step = ('Next step: the printer may be waiting in update mode; run the playbook '
-                    'again on this host, and flushutil finishes the update')
-        else:
-            step = 'Next step: the printer was not changed; remove the cause and run the playbook again'
-        row['message'] = ' '.join(_sentence(p) for p in [f'{serial}: {text}'] + causes + [step])
+    reason = out.get('causeCode') or out.get('skipReason') or ''
+    message = ''
+    if outcome in ('failed', 'refused'):
+        alert = (out.get('alert') or {}).get('text')
+        parts = [f'{who}: {" ".join(str(alert).split())}' if alert else f'{who}: flushutil failed']
+        if out.get('cause'):
+            parts.append('Cause: ' + str(out['cause']))
+        if out.get('nextStep'):
+            parts.append('Next step: ' + str(out['nextStep']))
+        message = ' '.join(_sentence(p) for p in parts)
     elif outcome == 'quit':
-        row['message'] = (f'{serial}: flushutil quit before the update was confirmed '
-                          '(it was asked to stop); run the playbook again')
-    return row
+        message = f'{who}: flushutil quit before the update finished (status {out.get("status", rc)})'
+        if out.get('updateMode'):
+            message += '; the printer may wait in update mode: run the playbook again to finish it'
+    return _row(dict(printer, model=out.get('model') or printer.get('model')), outcome, before,
+                after, out.get('updateMode'), out.get('status', rc), reason, message, transcript)
 
 
 def flushutil_summary(row):
     """One readable line of a report row."""
-    text = f"{row['serial']} ({row['model']}): {row['before']} -> {row['after']}, {row['outcome']}"
+    text = f"{row['serial'] or row['device']} ({row['model']}): {row['before']} -> {row['after']}, {row['outcome']}"
     if row['update_mode']:
-        text += ', left in update mode'
+        text += ', in update mode'
     if row['message'] and row['outcome'] not in ('updated', 'skipped'):
         text += f" [{row['message']}]"
-    return text
+    return wrap_var(text)
 
 
 def flushutil_would_line(row):
     """Check mode's line on the controller: the host and printer that would be updated."""
-    return f"{row['host']}: {row['serial']} ({row['model']}) {row['before']} -> {row['after']}"
+    return wrap_var(f"{row['host']}: {row['serial'] or row['device']} ({row['model']}) "
+                    f"{row['before']} -> {row['after']}")
+
+
+def _text(value, true='true', false='false'):
+    if value is None:
+        return ''
+    if isinstance(value, bool):
+        return true if value else false
+    return str(value)
 
 
 def _csv_field(value):
-    text = '' if value is None else str(value).lower() if isinstance(value, bool) else str(value)
-    if any(c in text for c in ',"\r\n'):
-        text = '"' + text.replace('"', '""') + '"'
-    return text
+    """One CSV cell: always quoted, and a cell that a spreadsheet would take as a formula
+    (starting with =, +, -, @, a tab or a carriage return) starts with a single quote."""
+    text = _text(value)
+    if text[:1] in ('=', '+', '-', '@', '\t', '\r'):
+        text = "'" + text
+    return '"' + text.replace('"', '""') + '"'
+
+
+# Markdown's punctuation, shown as itself with a backslash; the characters of HTML as
+# entities, so that no cell opens a tag, a link, an image or an emphasis.
+_MD_PUNCT = re.compile(r'([\\`*_{}\[\]()#+\-.!|~:;=$%^\'/?,])')
+_HTML = {'&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;'}
 
 
 def _md_field(value):
-    text = '' if value is None else ('yes' if value else 'no') if isinstance(value, bool) else str(value)
-    return ' '.join(text.split()).replace('|', '\\|')
+    text = ' '.join(_text(value, 'yes', 'no').split())
+    text = _MD_PUNCT.sub(r'\\\1', text)
+    return ''.join(_HTML.get(c, c) for c in text)
 
 
-REPORT_COLUMNS = ['host', 'serial', 'model', 'before', 'after', 'outcome', 'update_mode',
-                  'status', 'message']
+REPORT_COLUMNS = ['host', 'serial', 'device', 'model', 'before', 'after', 'outcome',
+                  'update_mode', 'status', 'reason', 'message']
 
 
 def flushutil_csv_line(row):
@@ -165,14 +237,15 @@ def flushutil_report_rows(hosts, hostvars):
     for host in hosts:
         for row in hostvars[host].get('flushutil_report') or []:
             rows.append(dict(row, host=host))
-    return rows
+    return wrap_var(rows)
 
 
 class FilterModule:
     def filters(self):
         return {
-            'flushutil_version_cmp': flushutil_version_cmp,
-            'flushutil_file_name': flushutil_file_name,
+            'flushutil_listing': flushutil_listing,
+            'flushutil_plan': flushutil_plan,
+            'flushutil_transcript_name': flushutil_transcript_name,
             'flushutil_prediction': flushutil_prediction,
             'flushutil_left_alone': flushutil_left_alone,
             'flushutil_outcome': flushutil_outcome,
