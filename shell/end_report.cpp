@@ -68,8 +68,10 @@ void ReportEnd(const Options& options, int status, std::string_view told, std::F
   const std::string cause = advice.cause;
   const std::string nextStep = advice.nextStep;
   const std::string causeCode = advice.code;
-  transcript::AddExitField("cause", [cause] { return OrNull(cause); });
-  transcript::AddExitField("nextStep", [nextStep] { return OrNull(nextStep); });
+  // The transcript's texts are byte for byte, as every other text of it.
+  transcript::AddExitField("cause", [cause] { return OrNull(transcript::LatinText(cause)); });
+  transcript::AddExitField("nextStep",
+                           [nextStep] { return OrNull(transcript::LatinText(nextStep)); });
   transcript::AddExitField("causeCode", [causeCode] { return OrNull(causeCode); });
   transcript::AddExitField("nextStepCode", [stepCode] { return OrNull(stepCode); });
   const LastStopAlert alert = LastStopAlertShown();

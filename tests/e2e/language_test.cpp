@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/spawn.h"
 
 namespace {
@@ -186,6 +188,48 @@ TEST_F(PseudoLanguage, EveryTextOfARunIsLookedUp) {
     for (const std::string& line : Lines(o.out)) ExpectHeadlessLine(line);
     for (const std::string& line : Lines(o.err)) ExpectErrorLine(line);
   }
+}
+
+// The JSON's free texts follow the language, beside their stable codes; the transcript keeps
+// the same texts byte for byte (each byte of the UTF-8 text one Latin-1 character).
+TEST_F(PseudoLanguage, FreeTextsOfTheJsonFollowTheLanguageBesideTheirCodes) {
+  const fs::path folder = fs::temp_directory_path() / ("flushutil-pseudo-json-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  { std::ofstream(folder / "none.json") << R"({"printers":[]})"; }
+  const Output o = Run({FLUSHUTIL_BINARY, "--simulate=" + (folder / "none.json").string(), "--headless",
+                        "--yes", "--virtual-clock", "--json", "--transcript",
+                        (folder / "run.jsonl").string()});
+  EXPECT_EQ(o.status, 1);
+  const auto doc = nlohmann::json::parse(Lines(o.out).back());
+  EXPECT_EQ(doc["causeCode"], "no-printer");
+  EXPECT_EQ(doc["nextStepCode"], "connect-printer");
+  EXPECT_EQ(doc["alert"]["list"], -2004);
+  EXPECT_EQ(doc["alert"]["index"], 3);
+  for (const char* text : {"cause", "nextStep"}) EXPECT_TRUE(Pseudo(doc[text].get<std::string>())) << text;
+  EXPECT_TRUE(Pseudo(doc["alert"]["text"].get<std::string>()));
+
+  std::ifstream in(folder / "run.jsonl");
+  nlohmann::json exit;
+  for (std::string line; std::getline(in, line);) exit = nlohmann::json::parse(line);
+  ASSERT_EQ(exit["event"], "exit");
+  std::string bytes;  // the transcript's characters taken as bytes
+  for (const auto& [name, value] : {std::pair{"cause", exit["cause"]}, {"nextStep", exit["nextStep"]}}) {
+    SCOPED_TRACE(name);
+    const std::string latin = value.get<std::string>();
+    bytes.clear();
+    for (std::size_t at = 0; at < latin.size(); ++at) {
+      const auto b = static_cast<unsigned char>(latin[at]);
+      if (b < 0x80) {
+        bytes += char(b);
+      } else {  // U+0080 to U+00FF, two bytes in the JSON's UTF-8
+        ASSERT_LT(at + 1, latin.size());
+        bytes += char(((b & 0x03) << 6) | (static_cast<unsigned char>(latin[++at]) & 0x3F));
+      }
+    }
+    EXPECT_EQ(bytes, doc[name].get<std::string>());
+  }
+  std::error_code ec;
+  fs::remove_all(folder, ec);
 }
 
 TEST_F(PseudoLanguage, CommandLineRefusalsAndHelpAreLookedUp) {
