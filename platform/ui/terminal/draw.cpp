@@ -95,13 +95,15 @@ void DrawItem(const Screen& screen, const ItemState& item, const Cells& cells, i
       break;
     }
     case ItemKind::kEditText: {
-      // Outside text, escaped by the one rule (its CR and LF included) before it is cut; the
-      // program's own text (the status line) as it is.
-      const auto lines =
-          WrapText(item.ownText ? item.text : text::EscapeOutsideText(item.text), width, 1);
-      std::string shown = lines.empty() ? std::string() : lines.front();
-      shown.append(std::size_t(std::max(0, width - Columns(shown))), ' ');
-      Put(top, left, shown, dim | int(A_UNDERLINE), left, right);
+      // Outside text, escaped by the one rule (its CR and LF included) before it is cut, on
+      // one line; the program's own text (the status line) as it is, on the rows it has.
+      const auto lines = item.ownText ? WrapText(item.text, width, cells.Rows())
+                                      : WrapText(text::EscapeOutsideText(item.text), width, 1);
+      for (std::size_t i = 0; i < std::max<std::size_t>(lines.size(), 1); ++i) {
+        std::string shown = i < lines.size() ? lines[i] : std::string();
+        shown.append(std::size_t(std::max(0, width - Columns(shown))), ' ');
+        Put(top + int(i), left, shown, dim | int(A_UNDERLINE), left, right);
+      }
       break;
     }
     case ItemKind::kProgressBar: {
@@ -172,8 +174,22 @@ void DrawWindow(const Screen& screen, const WindowView& view, const std::string&
     const ItemState& item = view.items[i];
     if (!item.visible) continue;
     const int number = int(i) + 1;
-    DrawItem(screen, item, ItemCells(item.kind, item.bounds), at.ContentTop(), at.ContentLeft(),
-             inside, number == defaultItem, number == focus);
+    Cells cells = ItemCells(item.kind, item.bounds);
+    // A text of the program's (a static text, the status line) may run on into the empty
+    // rows under its box, down to the next item below it or the content's bottom: a longer
+    // translation still shows whole where there is room.
+    if (item.kind == ItemKind::kStaticText || (item.kind == ItemKind::kEditText && item.ownText)) {
+      int bottom = content.Rows();
+      for (const ItemState& other : view.items) {
+        if (&other == &item || !other.visible) continue;
+        const Cells o = ItemCells(other.kind, other.bounds);
+        if (o.top >= cells.bottom && o.left < cells.right && o.right > cells.left)
+          bottom = std::min(bottom, o.top);
+      }
+      cells.bottom = std::max(cells.bottom, bottom);
+    }
+    DrawItem(screen, item, cells, at.ContentTop(), at.ContentLeft(), inside,
+             number == defaultItem, number == focus);
   }
 }
 

@@ -162,6 +162,22 @@ std::string SliceColumns(std::string_view printable, int from, int count) {
   return out;
 }
 
+namespace {
+
+// Marks a line of Japanese text does not start with, and those it does not end with.
+bool ClosingMark(char32_t c) {
+  switch (c) {
+    case U'、': case U'。': case U'」': case U'』': case U'）': case U'！': case U'？':
+    case U'：': case U'ー': case U'・': case U'…': case U'，': case U'．':
+      return true;
+    default:
+      return false;
+  }
+}
+bool OpeningMark(char32_t c) { return c == U'「' || c == U'『' || c == U'（'; }
+
+}  // namespace
+
 std::vector<std::string> WrapText(std::string_view text, int width, int maxLines) {
   std::vector<std::string> lines;
   if (width < 1 || maxLines < 1) return lines;
@@ -179,21 +195,32 @@ std::vector<std::string> WrapText(std::string_view text, int width, int maxLines
         break;
       }
       wrapped = true;
-      // The bytes of the characters that fit, and the last space among them.
+      // The bytes of the characters that fit, and the last place among them where the line
+      // may break: a space (dropped), or between two characters where one is wide (Japanese
+      // breaks between its characters, though not before a closing mark nor after an
+      // opening one).
       std::size_t fits = 0;
       std::size_t space = std::string::npos;
+      std::size_t between = 0;
       int column = 0;
+      char32_t previous = 0;
+      int previousWidth = 0;
       for (std::size_t at = 0; at < paragraph.size();) {
         const text::Utf8Char c = text::DecodeUtf8(paragraph, at);
         const int w = c.code < 0x80 ? 1 : std::max(0, text::CharColumns(c.code));
         if (c.code == ' ' && column <= width) space = at;
+        if (at > 0 && (w == 2 || previousWidth == 2) && !ClosingMark(c.code) &&
+            !OpeningMark(previous) && c.code != ' ' && previous != ' ' && column <= width)
+          between = at;
         if (column + w > width) break;
         column += w;
         at += c.length;
         fits = at;
+        previous = c.code;
+        previousWidth = w;
       }
-      const bool atSpace = space != std::string::npos && space > 0;
-      std::size_t cut = atSpace ? space : fits;
+      const bool atSpace = space != std::string::npos && space > 0 && space >= between;
+      std::size_t cut = atSpace ? space : (between > 0 ? between : fits);
       if (cut == 0) cut = text::DecodeUtf8(paragraph, 0).length;  // a character wider than the line
       lines.push_back(paragraph.substr(0, cut));
       paragraph.erase(0, atSpace ? cut + 1 : cut);

@@ -104,6 +104,17 @@ TEST_F(TerminalWideText, BreaksLinesByColumns) {
        10,
        {"\xE3\x83\x97\xE3\x83\xAA\xE3\x83\xB3\xE3\x82\xBF\xE3\x83\xBC",
         "\xE3\x82\x92\xE6\x9B\xB4\xE6\x96\xB0"}},
+      // 「開始」をクリック in 8 columns: not after 「 nor before 」.
+      {"a Japanese line neither ends with an opening mark nor starts with a closing one",
+       "\xE3\x80\x8C\xE9\x96\x8B\xE5\xA7\x8B\xE3\x80\x8D\xE3\x82\x92\xE3\x82\xAF"
+       "\xE3\x83\xAA\xE3\x83\x83\xE3\x82\xAF",
+       8,
+       {"\xE3\x80\x8C\xE9\x96\x8B\xE5\xA7\x8B\xE3\x80\x8D",
+        "\xE3\x82\x92\xE3\x82\xAF\xE3\x83\xAA\xE3\x83\x83", "\xE3\x82\xAF"}},
+      // ab 機種と in 6 columns: the break between wide characters fills the line.
+      {"Japanese breaks between its characters rather than at an earlier space",
+       "ab \xE6\xA9\x9F\xE7\xA8\xAE\xE3\x81\xA8", 6,
+       {"ab \xE6\xA9\x9F", "\xE7\xA8\xAE\xE3\x81\xA8"}},
       {"a wide character that would stick out goes to the next line",
        "ab\xE6\x9B\xB4\xE6\x96\xB0", 3, {"ab", "\xE6\x9B\xB4", "\xE6\x96\xB0"}},
       {"a wide character wider than the line still moves on", "\xE6\x9B\xB4x", 1,
