@@ -2,9 +2,11 @@
 // each output a table of fields, and each output, run for real, holds every field its table
 // says is there and no field the table does not name. Then what --list --json says a
 // policy would do is checked against what an update with that policy does.
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -25,20 +27,35 @@ struct Field {
   std::string present;
 };
 
+// A row of a field table, "| `path` | when present | ... |": the path and the second cell,
+// or nothing for another line.
+std::optional<Field> FieldRow(const std::string& line) {
+  if (!line.starts_with("| `")) return std::nullopt;
+  const std::size_t pathEnd = line.find('`', 3);
+  if (pathEnd == std::string::npos || line.compare(pathEnd, 4, "` | ") != 0) return std::nullopt;
+  const std::string path = line.substr(3, pathEnd - 3);
+  const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '[' || c == ']';
+  });
+  const std::size_t cellEnd = line.find('|', pathEnd + 4);
+  if (!plain || cellEnd == std::string::npos) return std::nullopt;
+  std::string present = line.substr(pathEnd + 4, cellEnd - pathEnd - 4);
+  present.erase(present.find_last_not_of(' ') + 1);
+  return Field{path, present};
+}
+
 // The tables of the "JSON outputs" section, by their "### " heading.
 std::map<std::string, std::vector<Field>> DocumentedFields() {
   std::ifstream in(DOCS_COMMAND_LINE);
   std::map<std::string, std::vector<Field>> out;
   std::string line, heading;
   bool inSection = false;
-  const std::regex row(R"(^\| `([A-Za-z0-9]+(?:\[\])?(?:\.[A-Za-z0-9]+)?)` \| ([^|]+) \|)");
   while (std::getline(in, line)) {
     if (line.starts_with("## ")) inSection = line == "## JSON outputs";
     if (!inSection) continue;
     if (line.starts_with("### ")) heading = line.substr(4);
-    std::smatch m;
-    if (!heading.empty() && std::regex_search(line, m, row))
-      out[heading].push_back({m[1], m[2].str().substr(0, m[2].str().find_last_not_of(' ') + 1)});
+    if (heading.empty()) continue;
+    if (auto field = FieldRow(line)) out[heading].push_back(*field);
   }
   return out;
 }
