@@ -29,6 +29,6 @@ install(DIRECTORY docs/ DESTINATION ${FLUSHUTIL_DOC_DIR}
 
 # The desktop window's launcher and icon, and the firmware file's type (recognised by its
 # magic number), which the launcher opens: a file manager offers it for firmware files.
-install(FILES contrib/flushutil.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+install(FILES ${FLUSHUTIL_DESKTOP} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES contrib/mime/flushutil.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/mime/packages)
 install(FILES contrib/flushutil.svg DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps)

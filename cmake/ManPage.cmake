@@ -34,6 +34,9 @@ function(roff_option out spec)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
+# The English text, whatever the language of the one who builds.
+set(ENV{LANGUAGE} "")
+set(ENV{LC_ALL} "C.UTF-8")
 execute_process(COMMAND "${PROGRAM}" --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "man page: ${PROGRAM} --help exited with ${status}")

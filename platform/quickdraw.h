@@ -47,7 +47,9 @@ void DisposeGWorld(GWorldPtr world);
 //   3 pixels  - the narrow characters  i j l . , : ; ' ! |
 //   4 pixels  - the space;
 //   11 pixels - the wide characters  m w M W @
-//   7 pixels  - every other byte.
+//   7 pixels  - every other byte;
+//   and a character of several bytes (the program's texts are UTF-8) counts once: 14
+//   pixels when it takes two columns on a terminal (Japanese), 7 otherwise.
 // At another size the sum is scaled by size/12, truncated.
 namespace plat::qd {
 

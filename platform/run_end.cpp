@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/signals.h"
+#include "platform/text/translate.h"
 
 namespace plat::run_end {
 namespace {
@@ -75,13 +76,12 @@ std::string LastUsbFailureKind() { return UsbKind(); }
 void NoteErrno(std::string_view what, int error) {
   const char* text = ::strerrordesc_np(error);
   const char* name = ::strerrorname_np(error);
-  std::string cause(what);
-  cause += ": ";
-  cause += text ? text : "unknown error";
-  cause += " (";
-  cause += name ? std::string(name) : "errno " + std::to_string(error);
-  cause += ')';
-  NoteCause(std::move(cause));
+  // The system's description of the error is in English, as the C library gives it; its
+  // name (ENOENT) is what a person looks up.
+  // TRANSLATORS: what could not be done, the C library's description of the error, then
+  // the error's name (ENOENT).
+  NoteCause(text::Format(_("%s: %s (%s)"), std::string(what).c_str(), text ? text : "unknown error",
+                         name ? name : ("errno " + std::to_string(error)).c_str()));
 }
 
 std::string LastCause() { return LatestCause(); }

@@ -24,7 +24,9 @@ std::string SkipReason();
 
 // The cause of a failure on the host, as a person reads it ("the printer was unplugged
 // (LIBUSB_ERROR_NO_DEVICE)"); the latest one noted is the one a stop alert is followed by.
-// A backend notes it where it knows the most, before it hands a platform code up.
+// A backend notes it where it knows the most, before it hands a platform code up. The cause
+// is in the user's language and is shown as it is: outside text in it (a file's name, a
+// path) is shown by EscapeOutsideText by the code that notes it.
 void NoteCause(std::string cause);
 // A failed host call: "<what>: <the errno's text> (<its name>)".
 void NoteErrno(std::string_view what, int error);

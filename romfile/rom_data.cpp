@@ -7,6 +7,8 @@
 #include "core/result_codes.h"
 #include "platform/memory.h"
 #include "platform/run_end.h"
+#include "platform/text/outside_text.h"
+#include "platform/text/translate.h"
 #include "romfile/romfile.h"
 #include "toolbox/endian.h"
 #include "toolbox/kstr.h"
@@ -60,7 +62,11 @@ constexpr UInt32 kMaxNameCount = (32767 - 8) / 8;
 // platform shows after the alert (none for a read that failed: the File Manager noted its
 // errno); frees what was taken.
 UInt32 Fail(const UT_REC* rec, SInt16 refNum, Ptr block, const std::string& why) {
-  if (!why.empty()) plat::run_end::NoteCause(KStr::kPToString(rec->romFileSpec.name) + ": " + why);
+  if (!why.empty())
+    // TRANSLATORS: the firmware file's name, then what is wrong with it.
+    plat::run_end::NoteCause(plat::text::Format(
+        _("%s: %s"), plat::text::EscapeOutsideText(KStr::kPToString(rec->romFileSpec.name)).c_str(),
+        why.c_str()));
   if (block) DisposePtr(block);
   CloseRomFile(refNum);
   return kErrRomFileData;
@@ -73,7 +79,7 @@ std::string Hex(UInt32 word) {
   return out;
 }
 
-std::string Bytes(UInt64 n) { return std::to_string(n) + " bytes"; }
+using Count = unsigned long long;
 
 }  // namespace
 
@@ -130,40 +136,50 @@ UInt32 GetRomData(UT_REC* rec) {
   UInt32 magic = 0;
   bool readFailed = false;
   if (!ReadWord(refNum, 0, &magic, &readFailed))
-    return Fail(rec, refNum, nullptr, readFailed ? "" : "its first bytes cannot be read");
+    return Fail(rec, refNum, nullptr, readFailed ? "" : _("its first bytes cannot be read"));
   if (magic != kRomMagicNumber)
     return Fail(rec, refNum, nullptr,
-                "not a firmware file: its magic number is " + Hex(magic) + ", not " + Hex(kRomMagicNumber));
+                plat::text::Format(_("not a firmware file: its magic number is %s, not %s"),
+                                   Hex(magic).c_str(), Hex(kRomMagicNumber).c_str()));
   UInt32 infoSize = 0;
   UInt32 dataSize = 0;
   if (!ReadWord(refNum, 4, &infoSize, &readFailed) || !ReadWord(refNum, 8, &dataSize, &readFailed)) {
-    return Fail(rec, refNum, nullptr, readFailed ? "" : "its header's sizes cannot be read");
+    return Fail(rec, refNum, nullptr, readFailed ? "" : _("its header's sizes cannot be read"));
   }
   if (rec->romFileSize != infoSize + dataSize) {
     const UInt64 expected = UInt64(infoSize) + dataSize;
     return Fail(rec, refNum, nullptr,
-                std::string(expected > rec->romFileSize ? "cut short: " : "") + "its header gives " +
-                    Bytes(infoSize) + " of header and " + Bytes(dataSize) + " of data, " +
-                    Bytes(expected) + " in all, but the file has " + Bytes(rec->romFileSize));
+                plat::text::Format(
+                    expected > rec->romFileSize
+                        ? _("cut short: its header gives %llu bytes of header and %llu bytes of "
+                            "data, %llu bytes in all, but the file has %llu bytes")
+                        : _("its header gives %llu bytes of header and %llu bytes of data, %llu "
+                            "bytes in all, but the file has %llu bytes"),
+                    Count(infoSize), Count(dataSize), Count(expected), Count(rec->romFileSize)));
   }
   // The header must be 36 + 32 x N bytes with N at least 1 and lie inside the file (the
   // sum above is taken modulo 2^32): checked before anything is allocated or read.
   if (infoSize > rec->romFileSize || infoSize < kRomFixedHeaderSize + kRomNameFieldSize ||
       (infoSize - kRomFixedHeaderSize) % kRomNameFieldSize != 0) {
     return Fail(rec, refNum, nullptr,
-                "its header size of " + Bytes(infoSize) + " is not " +
-                    std::to_string(kRomFixedHeaderSize) + " bytes and " +
-                    std::to_string(kRomNameFieldSize) + " for each printer name");
+                plat::text::Format(
+                    _("its header size of %llu bytes is not %llu bytes and %llu for each printer "
+                      "name"),
+                    Count(infoSize), Count(kRomFixedHeaderSize), Count(kRomNameFieldSize)));
   }
 
   Ptr block = NewPtrClear(Size(infoSize));
-  if (!block) return Fail(rec, refNum, nullptr, "no memory for its header of " + Bytes(infoSize));
+  if (!block)
+    return Fail(rec, refNum, nullptr,
+                plat::text::Format(_("no memory for its header of %llu bytes"), Count(infoSize)));
   SInt32 position = 0;
   SInt32 count = SInt32(infoSize);
   kFile_Seek(refNum, 0, 1, &position);
   if (const UInt32 read = ReadRomFile(refNum, &count, block); read != 0 || UInt32(count) != infoSize) {
     return Fail(rec, refNum, block,
-                read != 0 ? "" : "cut short: its header of " + Bytes(infoSize) + " cannot be read whole");
+                read != 0 ? std::string()
+                          : plat::text::Format(_("cut short: its header of %llu bytes cannot be read whole"),
+                                               Count(infoSize)));
   }
   const auto* words = reinterpret_cast<const UInt32*>(block);
 
@@ -174,8 +190,9 @@ UInt32 GetRomData(UT_REC* rec) {
   if (nameCount == 0 || nameCount > kMaxNameCount ||
       UInt64(kRomFixedHeaderSize) + UInt64(kRomNameFieldSize) * nameCount != infoSize) {
     return Fail(rec, refNum, block,
-                "its header names " + std::to_string(nameCount) +
-                    " printers, which does not agree with its header size of " + Bytes(infoSize));
+                plat::text::Format(_("its header names %llu printers, which does not agree with "
+                                     "its header size of %llu bytes"),
+                                   Count(nameCount), Count(infoSize)));
   }
 
   GetMagicNumber(words, &magic, 0);

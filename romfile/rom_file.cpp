@@ -7,6 +7,8 @@
 #include "platform/files.h"
 #include "romfile/romfile.h"
 #include "platform/run_end.h"
+#include "platform/text/outside_text.h"
+#include "platform/text/translate.h"
 #include "toolbox/kstr.h"
 
 namespace {
@@ -47,9 +49,14 @@ UInt32 OpenRomFile(UT_REC* rec, SInt16* refNum) {
   if (rec->romFileSize < kRomMinFileSize) {
     // A file that could not be measured has its cause noted by the File Manager already.
     if (measured == 0)
-      plat::run_end::NoteCause(KStr::kPToString(rec->romFileSpec.name) + ": the file is only " +
-                               std::to_string(rec->romFileSize) + " bytes long, shorter than any firmware file (" +
-                               std::to_string(kRomMinFileSize) + " bytes at least)");
+      // TRANSLATORS: the firmware file's name, its size, then the smallest size of a firmware
+      // file.
+      plat::run_end::NoteCause(plat::text::Format(
+          _("%s: the file is only %llu bytes long, shorter than any firmware file (%llu bytes "
+            "at least)"),
+          plat::text::EscapeOutsideText(KStr::kPToString(rec->romFileSpec.name)).c_str(),
+          static_cast<unsigned long long>(rec->romFileSize),
+          static_cast<unsigned long long>(kRomMinFileSize)));
     return kErrRomFileOpen;
   }
   if (FSpOpenDF(&rec->romFileSpec, fsRdPerm, refNum) != noErr) return kErrRomFileOpen;

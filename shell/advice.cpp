@@ -5,6 +5,7 @@
 #include "platform/process.h"
 #include "platform/run_end.h"
 #include "platform/text/outside_text.h"
+#include "platform/text/translate.h"
 #include "platform/usb/filter.h"
 #include "platform/usb/host.h"
 #include "platform/usb/vendor.h"
@@ -31,13 +32,13 @@ enum EnvironmentIndex {
 constexpr int kSeveralFirmwareFiles = 2;
 
 constexpr const char* kUpdateModeStep =
-    "run flushutil again to finish the update (a printer left in update mode is updated "
-    "without the mode shift)";
+    N_("run flushutil again to finish the update (a printer left in update mode is updated "
+       "without the mode shift)");
 constexpr const char* kPowerCycle =
-    "turn the printer off and on, wait until it is ready, then run flushutil again";
+    N_("turn the printer off and on, wait until it is ready, then run flushutil again");
 constexpr const char* kCheckLink =
-    "check the USB cable (connect the printer directly, not through a hub), turn the printer "
-    "off and on, then run flushutil again";
+    N_("check the USB cable (connect the printer directly, not through a hub), turn the printer "
+       "off and on, then run flushutil again");
 
 struct KindStep {
   const char* kind;
@@ -45,13 +46,13 @@ struct KindStep {
 };
 // The next step for each kind of USB failure.
 constexpr KindStep kUsbSteps[] = {
-    {"printer-unplugged", "plug the printer in again, turn it on, then run flushutil again"},
+    {"printer-unplugged", N_("plug the printer in again, turn it on, then run flushutil again")},
     {"printer-busy",
-     "another program holds the printer: let it finish or stop it (a print queue sending a "
-     "job, another flushutil), then run flushutil again"},
+     N_("another program holds the printer: let it finish or stop it (a print queue sending a "
+        "job, another flushutil), then run flushutil again")},
     {"no-permission",
-     "let this user use the printer: install contrib/udev/70-flushutil.rules (see README.md), "
-     "then unplug the printer and plug it in again"},
+     N_("let this user use the printer: install contrib/udev/70-flushutil.rules (see README.md), "
+        "then unplug the printer and plug it in again")},
     {"printer-timeout", kCheckLink},
     {"printer-refused", kCheckLink},
     {"transfer-aborted", kCheckLink},
@@ -72,16 +73,18 @@ std::string Joined(const std::vector<std::string>& items) {
 
 std::string FilterText(const AdviceFacts& f) {
   std::string out;
-  // The serial as the person gave it: its shown form, turned back into the bytes, so that
-  // the line's one escaping shows it as it was given.
-  if (f.serial) out += "--serial " + text::UnescapeOutsideText(*f.serial).value_or(*f.serial);
-  if (f.device) out += std::string(out.empty() ? "" : " ") + "--device " + *f.device;
+  // The serial as the person gave it: its shown form, turned back into the bytes and shown
+  // by the one rule, so that it reads as it was given.
+  if (f.serial)
+    out += "--serial " +
+           text::EscapeOutsideText(text::UnescapeOutsideText(*f.serial).value_or(*f.serial));
+  if (f.device) out += std::string(out.empty() ? "" : " ") + "--device " + text::EscapeOutsideText(*f.device);
   return out;
 }
 
 std::string SeenText(const AdviceFacts& f) {
-  return f.seen.empty() ? "no printer of this family is on the bus"
-                        : "printers seen: " + Joined(f.seen);
+  return f.seen.empty() ? std::string(_("no printer of this family is on the bus"))
+                        : text::Format(_("printers seen: %s"), Joined(f.seen).c_str());
 }
 
 // The advice for a stop alert, before the printer's update mode is considered.
@@ -91,53 +94,58 @@ Advice ForAlert(const AdviceFacts& f) {
   const char* usbStep = UsbStep(f.usbKind);
   switch (f.alertList) {
     case kMemoryList:
-      return {"memory", f.cause, "close other programs, then run flushutil again"};
+      return {"memory", f.cause, _("close other programs, then run flushutil again")};
     case kRomFileList:
       if (f.alertIndex == kSeveralFirmwareFiles)
         return {"several-firmware-files", f.cause,
-                "keep only the printer's firmware file beside the program, or name it with "
-                "--firmware FILE"};
+                _("keep only the printer's firmware file beside the program, or name it with "
+                  "--firmware FILE")};
       return {"firmware-file", f.cause,
-              "use the firmware file made for this printer: keep it beside the program, or name "
-              "it with --firmware FILE (flushutil --info FILE checks it)"};
+              _("use the firmware file made for this printer: keep it beside the program, or name "
+                "it with --firmware FILE (flushutil --info FILE checks it)")};
     case kDeviceList:
-      if (usbStep) return {f.usbKind, f.cause, usbStep};
-      return {"printer-error", f.cause, kPowerCycle};
+      if (usbStep) return {f.usbKind, f.cause, _(usbStep)};
+      return {"printer-error", f.cause, _(kPowerCycle)};
     case kEnvironmentList: break;
-    default: return {"failed", f.cause, "run flushutil again"};
+    default: return {"failed", f.cause, _("run flushutil again")};
   }
   switch (f.alertIndex) {
     case kSeveralPrinters:
-      if (a.cause.empty()) a.cause = "more than one printer of this family is connected: " + Joined(f.seen);
+      if (a.cause.empty())
+        a.cause = text::Format(_("more than one printer of this family is connected: %s"),
+                               Joined(f.seen).c_str());
       return {"several-printers", a.cause,
-              "choose one with --serial SERIAL or --device BUS:ADDR (flushutil --list shows them)"};
+              _("choose one with --serial SERIAL or --device BUS:ADDR (flushutil --list shows them)")};
     case kNoPrinter:
       if (usbStep && (f.usbKind == "printer-busy" || f.usbKind == "no-permission"))
-        return {f.usbKind, f.cause, usbStep};
+        return {f.usbKind, f.cause, _(usbStep)};
       if (f.serial || f.device)
-        return {"no-matching-printer", "no printer matches " + FilterText(f) + "; " + SeenText(f),
-                "check " + FilterText(f) + " against what flushutil --list shows"};
+        // TRANSLATORS: the options that chose the printer (--serial ..., --device ...), then
+        // the printers seen or that none is on the bus.
+        return {"no-matching-printer",
+                text::Format(_("no printer matches %s; %s"), FilterText(f).c_str(), SeenText(f).c_str()),
+                text::Format(_("check %s against what flushutil --list shows"), FilterText(f).c_str())};
       if (a.cause.empty()) a.cause = SeenText(f);
       return {"no-printer", a.cause,
-              "connect the printer by USB, turn it on and wait until it is ready, then run "
-              "flushutil again (flushutil --list shows the printers seen)"};
+              _("connect the printer by USB, turn it on and wait until it is ready, then run "
+                "flushutil again (flushutil --list shows the printers seen)")};
     case kNotReady:
-      if (usbStep) return {f.usbKind, f.cause, usbStep};
-      return {"printer-not-ready", f.cause, kPowerCycle};
+      if (usbStep) return {f.usbKind, f.cause, _(usbStep)};
+      return {"printer-not-ready", f.cause, _(kPowerCycle)};
     case kTransfer:
     case kRewrite:
-      if (usbStep) return {f.usbKind, f.cause, usbStep};
+      if (usbStep) return {f.usbKind, f.cause, _(usbStep)};
       return {f.alertIndex == kTransfer ? "transfer-failed" : "rewrite-unconfirmed", f.cause,
-              kPowerCycle};
+              _(kPowerCycle)};
     case kSystemTooOld:
-      return {"system-too-old", f.cause, "run flushutil on a newer system"};
+      return {"system-too-old", f.cause, _("run flushutil on a newer system")};
     case kClassic:
-      return {"classic-running", f.cause, "quit the Classic environment, then run flushutil again"};
+      return {"classic-running", f.cause, _("quit the Classic environment, then run flushutil again")};
     case kUsbService:
       return {"usb-unavailable", f.cause,
-              "check that this user can use the USB bus (/dev/bus/usb), then run flushutil again"};
+              _("check that this user can use the USB bus (/dev/bus/usb), then run flushutil again")};
     case kEnvironment:
-    default: return {"failed", f.cause, "run flushutil again"};
+    default: return {"failed", f.cause, _("run flushutil again")};
   }
 }
 
@@ -146,9 +154,10 @@ Advice ForAlert(const AdviceFacts& f) {
 Advice AdviceFor(const AdviceFacts& f) {
   if (f.otherCopy)
     return {"another-copy",
-            "another copy of flushutil is running (process " + std::to_string(f.otherCopy->pid) +
-                ", user " + f.otherCopy->user + ")",
-            "let it finish, or end it, then run flushutil again"};
+            // TRANSLATORS: the other copy's process number and its user's name.
+            text::Format(_("another copy of flushutil is running (process %u, user %s)"),
+                         f.otherCopy->pid, text::EscapeOutsideText(f.otherCopy->user).c_str()),
+            _("let it finish, or end it, then run flushutil again")};
   if (f.alertList == 0) return {};
   Advice a = ForAlert(f);
   // Nothing noted, yet nothing of the family is on the bus any more: that is the cause.
@@ -158,8 +167,10 @@ Advice AdviceFor(const AdviceFacts& f) {
     // Whatever else is wrong, the printer waits in update mode: finishing the update is the
     // step, after whatever the cause asks first.
     const char* usbStep = UsbStep(f.usbKind);
-    a.nextStep = kUpdateModeStep;
-    if (usbStep && usbStep != kCheckLink) a.nextStep += std::string("; first, ") + usbStep;
+    a.nextStep = _(kUpdateModeStep);
+    if (usbStep && usbStep != kCheckLink)
+      // TRANSLATORS: the step that finishes the update, then the step to take before it.
+      a.nextStep = text::Format(_("%s; first, %s"), _(kUpdateModeStep), _(usbStep));
   }
   return a;
 }
@@ -220,7 +231,8 @@ AdviceFacts CurrentFacts(const Options& options, bool updateMode) {
       if (d.vendor != kPrinterVendorID) continue;
       char place[16];
       std::snprintf(place, sizeof place, "%03u:%03u", unsigned(d.bus), unsigned(d.address));
-      f.seen.push_back(d.label.empty() ? std::string(place) : d.label + " (" + place + ")");
+      f.seen.push_back(d.label.empty() ? std::string(place)
+                                       : text::EscapeOutsideText(d.label) + " (" + place + ")");
     }
   }
   return f;

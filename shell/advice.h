@@ -21,6 +21,8 @@ struct Advice {
   // "several-firmware-files", "system-too-old", "classic-running", "usb-unavailable",
   // "memory"; empty when nothing failed.
   std::string code;
+  // Both in the user's language and shown as they are: their outside text (a serial, a
+  // file's name) is already shown by the rule for outside text.
   std::string cause;     // what went wrong, one line; empty when the program does not know
   std::string nextStep;  // what to do now, one line; empty when nothing failed
 };

@@ -13,6 +13,8 @@
 #include "platform/cf_bundle.h"
 #include "platform/clock/clock.h"
 #include "platform/navigation.h"
+#include "platform/text/outside_text.h"
+#include "platform/text/translate.h"
 #include "platform/process.h"
 #include "platform/process/sim/sim_machine.h"
 #include "platform/resources.h"
@@ -70,21 +72,25 @@ Result<void> AskForFirmwareFile(Setup& setup) {
   if (LoadFirmwareInfo().code != kErrNoRomFile) return {};
   const auto chosen = ui::gtk::ChooseFile(ui::gtk::FileRequest{
       .applicationName = ApplicationName(),
-      .title = "Choose the firmware file",
-      .accept = "_Open",
-      .cancel = "_Cancel",
-      .filterName = "Printer firmware files",
+      .title = _("Choose the firmware file"),
+      // TRANSLATORS: a button; the underscore marks its access key.
+      .accept = _("_Open"),
+      // TRANSLATORS: a button; the underscore marks its access key.
+      .cancel = _("_Cancel"),
+      .filterName = _("Printer firmware files"),
       .mimeType = kFirmwareType,
       .pattern = "*.dat",
   });
   if (!chosen)
-    return Failure{"cannot show the dialog: " + chosen.error() + "; use --headless to run without a display"};
+    return Failure{text::Format(_("cannot show the dialog: %s; use --headless to run without a display"),
+                                chosen.error().c_str())};
   if (!*chosen) {
     setup.NoteUserQuit();
     return {};
   }
   if (!files::ShowFirmwareFile(**chosen))
-    return Failure{"the chosen file \"" + **chosen + "\" cannot be used as a path"};
+    return Failure{text::Format(_("the chosen file \"%s\" cannot be used as a path"),
+                                text::EscapeOutsideText(**chosen).c_str())};
   // The search that found no file is not what a later failure was caused by.
   run_end::NoteCause("");
   return {};
@@ -204,8 +210,8 @@ Result<void> StartHeadless(Setup& setup) {
 Result<void> StartTerminal(Setup&) {
   auto terminal = ui::terminal::MakeTerminalBackend();
   if (!terminal)
-    return Failure{"cannot show the dialog: " + terminal.error() +
-                   "; use --headless to run without a terminal"};
+    return Failure{text::Format(_("cannot show the dialog: %s; use --headless to run without a terminal"),
+                                terminal.error().c_str())};
   ui::Use(std::move(*terminal));
   return {};
 }
@@ -213,8 +219,8 @@ Result<void> StartTerminal(Setup&) {
 Result<void> StartGtk(Setup&) {
   auto window = ui::gtk::MakeGtkBackend(ApplicationName());
   if (!window)
-    return Failure{"cannot show the dialog: " + window.error() +
-                   "; use --headless to run without a display"};
+    return Failure{text::Format(_("cannot show the dialog: %s; use --headless to run without a display"),
+                                window.error().c_str())};
   ui::Use(std::move(*window));
   return {};
 }
@@ -302,7 +308,7 @@ bool ShowRefusalInWindow(std::span<const std::string_view> args, const std::stri
   if (!window) return false;
   ui::AlertRequest alert;
   alert.type = kAlertStopAlert;
-  alert.text = "The update cannot start.";
+  alert.text = _("The update cannot start.");
   alert.explanation = refusal;
   (*window)->Alert(alert);
   return true;

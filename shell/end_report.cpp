@@ -8,6 +8,7 @@
 #include "platform/process.h"
 #include "platform/run_end.h"
 #include "platform/text/outside_text.h"
+#include "platform/text/translate.h"
 #include "platform/transcript.h"
 #include "platform/usb/filter.h"
 #include "platform/usb/host.h"
@@ -32,10 +33,15 @@ std::string SkipWords(std::string_view reason, const flushutil::unattended::EndS
   const std::string printer = text::EscapeOutsideText(end.printerVersion.value_or("?"));
   const std::string file = text::EscapeOutsideText(end.fileVersion.value_or("?"));
   if (reason == "same-version")
-    return "the printer already runs version " + printer +
-           ", the firmware file's (--allow-reinstall installs it again)";
-  return "the printer runs version " + printer + ", newer than the firmware file's " + file +
-         " (--allow-older installs the older one)";
+    return text::Format(
+        _("the printer already runs version %s, the firmware file's (--allow-reinstall installs "
+          "it again)"),
+        printer.c_str());
+  // TRANSLATORS: the printer's version, then the firmware file's.
+  return text::Format(
+      _("the printer runs version %s, newer than the firmware file's %s (--allow-older installs "
+        "the older one)"),
+      printer.c_str(), file.c_str());
 }
 
 }  // namespace
@@ -57,13 +63,15 @@ void ReportEnd(const Options& options, int status, std::string_view told, std::F
   transcript::AddExitField("skipReason", [skipReason] { return OrNull(skipReason); });
   const Advice advice = status == 1 ? CurrentAdvice(options, updateMode) : Advice{};
   const std::string stepCode = NextStepCode(advice, updateMode);
-  // A failure's advice as the run's JSON gives it, so that a transcript alone says it too.
-  const std::string cause = advice.cause.empty() ? "" : text::EscapeOutsideText(advice.cause);
-  const std::string nextStep =
-      advice.nextStep.empty() ? "" : text::EscapeOutsideText(advice.nextStep);
+  // A failure's advice as the run's JSON gives it, so that a transcript alone says it too:
+  // in the user's language, its outside text already shown by the rule (advice.h).
+  const std::string cause = advice.cause;
+  const std::string nextStep = advice.nextStep;
   const std::string causeCode = advice.code;
-  transcript::AddExitField("cause", [cause] { return OrNull(cause); });
-  transcript::AddExitField("nextStep", [nextStep] { return OrNull(nextStep); });
+  // The transcript's texts are byte for byte, as every other text of it.
+  transcript::AddExitField("cause", [cause] { return OrNull(transcript::LatinText(cause)); });
+  transcript::AddExitField("nextStep",
+                           [nextStep] { return OrNull(transcript::LatinText(nextStep)); });
   transcript::AddExitField("causeCode", [causeCode] { return OrNull(causeCode); });
   transcript::AddExitField("nextStepCode", [stepCode] { return OrNull(stepCode); });
   const LastStopAlert alert = LastStopAlertShown();
@@ -71,31 +79,31 @@ void ReportEnd(const Options& options, int status, std::string_view told, std::F
   FirmwareInfo used;  // the file the run loaded, as its record noted it
   used.file = end.file.value_or("");
   if (const std::string note = SeveralFilesNote(used, NamesTheFile(options)); !note.empty())
-    std::fprintf(err, "flushutil: %s\n", text::EscapeOutsideText(note).c_str());
+    std::fprintf(err, "flushutil: %s\n", note.c_str());
 
   if (advice.code == "another-copy") {
     // One line: the system ended without a dialog, and this is all there is to say.
-    std::fprintf(err, "flushutil: %s; %s\n", text::EscapeOutsideText(advice.cause).c_str(),
-                 text::EscapeOutsideText(advice.nextStep).c_str());
+    std::fprintf(err, "flushutil: %s; %s\n", advice.cause.c_str(),
+                 advice.nextStep.c_str());
   } else if (status == 1) {
     if (alertShown) std::fprintf(err, "flushutil: %s\n", alert.text.c_str());
     if (!advice.cause.empty())
-      std::fprintf(err, "flushutil: cause: %s\n", text::EscapeOutsideText(advice.cause).c_str());
+      std::fprintf(err, "flushutil: cause: %s\n", advice.cause.c_str());
     if (!advice.nextStep.empty())
-      std::fprintf(err, "flushutil: next step: %s\n", text::EscapeOutsideText(advice.nextStep).c_str());
+      std::fprintf(err, "flushutil: next step: %s\n", advice.nextStep.c_str());
   }
   if (!skipReason.empty() && status == 3)
     std::fprintf(err, "flushutil: skipped: %s\n", SkipWords(skipReason, end).c_str());
   const bool signalled = run_end::Interrupted();
   if (signalled)
-    std::fprintf(err, "flushutil: stopped by a signal; %s\n",
-                 updateMode ? "the printer was left in update mode"
-                            : "the printer was not left in update mode");
+    std::fprintf(err, "flushutil: %s\n",
+                 updateMode ? _("stopped by a signal; the printer was left in update mode")
+                            : _("stopped by a signal; the printer was not left in update mode"));
   // After a failure the advice already said it; after a quit or a signal it is said here.
   if (updateMode && status != 1)
-    std::fprintf(err,
-                 "flushutil: next step: run flushutil again to finish the update (a printer "
-                 "left in update mode is updated without the mode shift)\n");
+    std::fprintf(err, "flushutil: next step: %s\n",
+                 _("run flushutil again to finish the update (a printer left in update mode is "
+                   "updated without the mode shift)"));
 
   if (!options.json || options.list || options.info) return;
   const auto* host = dynamic_cast<usb::FilteredHost*>(usb::CurrentHost());

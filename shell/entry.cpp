@@ -23,6 +23,7 @@
 #include "platform/run_end.h"
 #include "platform/signals.h"
 #include "platform/text/outside_text.h"
+#include "platform/text/translate.h"
 #include "platform/usb/filter.h"
 #include "unattended/end_state.h"
 
@@ -31,6 +32,8 @@
 #endif
 
 int main(int argc, char* argv[]) {
+  // The language first: the resource file's texts are looked up as it is opened.
+  plat::text::StartTranslations();
   plat::signals::IgnoreBrokenPipe();
   const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
   flushutil::resources::OpenApplicationFile();
@@ -84,7 +87,7 @@ int main(int argc, char* argv[]) {
     if (!startOnly(options, err, {"clock", "files"})) return 2;
     const plat::boot::FirmwareInfo info = plat::boot::ReadFirmwareInfo();
     const std::string note = plat::boot::SeveralFilesNote(info, plat::boot::NamesTheFile(options));
-    if (!note.empty()) std::fprintf(err, "flushutil: %s\n", plat::text::EscapeOutsideText(note).c_str());
+    if (!note.empty()) std::fprintf(err, "flushutil: %s\n", note.c_str());
     return plat::boot::WriteFirmwareInfo(info, options.json, out, err);
   };
   // The system ends silently when it finds another copy of itself: a failure all the same.

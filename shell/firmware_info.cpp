@@ -15,6 +15,7 @@
 #include "platform/sha256.h"
 #include "platform/text.h"
 #include "platform/text/outside_text.h"
+#include "platform/text/translate.h"
 #include "romfile/romfile.h"
 #include "shell/advice.h"
 
@@ -83,8 +84,12 @@ std::string SeveralFilesNote(const FirmwareInfo& info, bool named) {
   std::string others;
   for (const auto& name : names)
     if (name != file.filename().string()) others += (others.empty() ? "" : ", ") + name;
-  return "several firmware files in " + file.parent_path().string() + ": using " +
-         file.filename().string() + "; not used: " + others;
+  // The note is shown as it is: its file names are shown by the rule for outside text here.
+  // TRANSLATORS: the folder, the file used, then the files not used.
+  return text::Format(_("several firmware files in %s: using %s; not used: %s"),
+                      text::EscapeOutsideText(file.parent_path().string()).c_str(),
+                      text::EscapeOutsideText(file.filename().string()).c_str(),
+                      text::EscapeOutsideText(others).c_str());
 }
 
 std::string AlertTextOf(UInt32 code) {
@@ -113,8 +118,8 @@ int WriteFirmwareInfo(const FirmwareInfo& info, bool json, std::FILE* out, std::
     facts.cause = run_end::LastCause();
     const Advice advice = AdviceFor(facts);
     if (!advice.cause.empty())
-      std::fprintf(err, "flushutil: cause: %s\n", text::EscapeOutsideText(advice.cause).c_str());
-    std::fprintf(err, "flushutil: next step: %s\n", text::EscapeOutsideText(advice.nextStep).c_str());
+      std::fprintf(err, "flushutil: cause: %s\n", advice.cause.c_str());
+    std::fprintf(err, "flushutil: next step: %s\n", advice.nextStep.c_str());
     return 1;
   }
   // The file's name and texts are outside text: shown by the one rule, in JSON too.
@@ -134,11 +139,12 @@ int WriteFirmwareInfo(const FirmwareInfo& info, bool json, std::FILE* out, std::
   }
   std::string models;
   for (const auto& m : shownModels) models += (models.empty() ? "" : ", ") + m;
+  // TRANSLATORS: the facts of the firmware file, one a line; keep the values aligned.
   std::fprintf(out,
-               "file:       %s\nmodels:     %s\nversion:    %s\nproduct ID: 0x%04x\nPD flag:    %u\n"
-               "flush time: %u s\ndata size:  %u bytes\n"
-               "data SHA-256: %s (the data sent to the printer)\n"
-               "file SHA-256: %s (the whole file, as sha256sum prints it)\n",
+               _("file:       %s\nmodels:     %s\nversion:    %s\nproduct ID: 0x%04x\nPD flag:    %u\n"
+                 "flush time: %u s\ndata size:  %u bytes\n"
+                 "data SHA-256: %s (the data sent to the printer)\n"
+                 "file SHA-256: %s (the whole file, as sha256sum prints it)\n"),
                EscapeOutsideText(info.file).c_str(), models.c_str(),
                EscapeOutsideText(info.version).c_str(), unsigned(info.productId),
                info.pdFlag, unsigned(info.flushTime), unsigned(info.dataSize), info.sha256.c_str(),

@@ -9,6 +9,7 @@
 #include "platform/text/outside_text.h"
 #include "platform/usb/filter.h"
 #include "platform/usb/vendor.h"
+#include "platform/text/translate.h"
 #include "unattended/unattended.h"
 #include "usb/device_id.h"
 
@@ -22,10 +23,10 @@ constexpr UInt8 kPrinterClass = 7;
 
 const char* Problem(IOReturn status) {
   switch (status) {
-    case kIOReturnExclusiveAccess: return "in use by another program";
-    case kIOReturnNotPermitted: return "no permission";
-    case kIOReturnNoDevice: return "left the bus";
-    default: return "does not answer";
+    case kIOReturnExclusiveAccess: return N_("in use by another program");
+    case kIOReturnNotPermitted: return N_("no permission");
+    case kIOReturnNoDevice: return N_("left the bus");
+    default: return N_("does not answer");
   }
 }
 
@@ -81,11 +82,11 @@ std::vector<ListedPrinter> ListPrinters(Host& host) {
     ReadDeviceId(host, handle, info, id);
     host.Close(handle);
     if (id[0] == 0) {
-      p.problem = "no device ID";
+      p.problem = N_("no device ID");
       p.problemCode = "no-device-id";
     } else if (CheckDeviceID(id, ver, sta, des, mdl) != 0) {
       // The values found before the one that is missing are still shown.
-      p.problem = "device ID not usable for an update";
+      p.problem = N_("device ID not usable for an update");
       p.problemCode = "device-id-unusable";
     }
     p.model = text::FromPascal(mdl);
@@ -176,22 +177,23 @@ int WritePrinterList(const std::vector<ListedPrinter>& printers, const ListedFir
     return 0;
   }
   const unsigned vendor = kPrinterVendorID;
-  if (printers.empty()) std::fprintf(out, "No printer of vendor 0x%04x found.\n", vendor);
+  // A person's lines, in the user's language; the fields' names (bus=, serial=, ...) stay.
+  if (printers.empty()) std::fprintf(out, _("No printer of vendor 0x%04x found.\n"), vendor);
   for (const ListedPrinter& p : printers) {
-    std::fprintf(out, "Found printer: [%04x:%04x] bus=%03u address=%03u serial=\"%s\"", vendor,
+    std::fprintf(out, "%s [%04x:%04x] bus=%03u address=%03u serial=\"%s\"", _("Found printer:"), vendor,
                  unsigned(p.product), unsigned(p.bus), unsigned(p.address), text::EscapeOutsideText(p.serial).c_str());
-    if (p.problem.empty() || p.problem == "no device ID" ||
-        p.problem == "device ID not usable for an update")
+    if (p.problem.empty() || p.problemCode == "no-device-id" || p.problemCode == "device-id-unusable")
       std::fprintf(out, " model=\"%s\" version=\"%s\" status=\"%s\"",
                    text::EscapeOutsideText(p.model).c_str(), text::EscapeOutsideText(p.version).c_str(),
                    text::EscapeOutsideText(p.status).c_str());
-    if (!p.problem.empty()) std::fprintf(out, " (%s)", p.problem.c_str());
+    if (!p.problem.empty()) std::fprintf(out, " (%s)", _(p.problem.c_str()));
     if (firmware && p.product == firmware->productId)
-      std::fprintf(out, " [matches the firmware file%s]",
-                   p.version.empty()                ? ""
-                   : p.version == firmware->version ? "; same version"
-                                                    : "; version differs");
-    if (p.status == kUpdateModeStatus) std::fputs(" [in update mode: run flushutil to finish]", out);
+      std::fprintf(out, " [%s]",
+                   p.version.empty()                ? _("matches the firmware file")
+                   : p.version == firmware->version ? _("matches the firmware file; same version")
+                                                    : _("matches the firmware file; version differs"));
+    if (p.status == kUpdateModeStatus)
+      std::fprintf(out, " [%s]", _("in update mode: run flushutil to finish"));
     std::fputc('\n', out);
   }
   return 0;

@@ -20,7 +20,7 @@ struct ListedPrinter {
   std::string model;
   std::string version;
   std::string status;
-  std::string problem;  // why the printer could not be asked, or empty
+  std::string problem;  // why the printer could not be asked, or empty (as written: shown with _())
   // The same as a stable word for programs ("printer-busy", "no-permission",
   // "printer-unplugged", "no-answer", "no-device-id", "device-id-unusable"), or empty.
   std::string problemCode;

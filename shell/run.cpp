@@ -7,6 +7,7 @@
 
 #include "shell/command_line.h"
 #include "shell/firmware_info.h"
+#include "platform/text/translate.h"
 
 namespace plat::boot {
 namespace {
@@ -41,7 +42,7 @@ int Run(std::span<const std::string_view> args, const Services& services, std::F
         std::FILE* err) {
   const Result<CommandLine> parsed = ParseCommandLine(args);
   if (!parsed) {
-    std::fprintf(err, "flushutil: %s\nTry 'flushutil --help'.\n", parsed.error().c_str());
+    std::fprintf(err, "flushutil: %s\n%s\n", parsed.error().c_str(), _("Try 'flushutil --help'."));
     if (AsksForJson(args)) WriteRefusalJson(out, parsed.error());
     if (services.refused) services.refused(args, parsed.error());
     return kRefused;

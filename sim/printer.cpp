@@ -7,6 +7,7 @@
 #include "platform/iokit.h"
 #include "platform/run_end.h"
 #include "platform/sha256.h"
+#include "platform/text/translate.h"
 
 namespace sim {
 
@@ -83,7 +84,7 @@ void Printer::Advance(Micros now) {
     rewriteDue_.reset();
     status_ = config_.endStatus;
     if (status_ == "90")
-      plat::run_end::NoteCause("the printer reported an error (status 90) as it finished rewriting");
+      plat::run_end::NoteCause(_("the printer reported an error (status 90) as it finished rewriting"));
     if (status_ == "10" && !config_.newVersion.empty()) version_ = config_.newVersion;
   }
 }
@@ -249,8 +250,9 @@ WriteOutcome Printer::Receive(const UInt8* data, UInt32 length, Micros now,
   ++chunks_;
   if (config_.failAfterChunk && chunks_ == *config_.failAfterChunk) {
     status_ = "90";
-    plat::run_end::NoteCause("the printer reported an error (status 90) after chunk " +
-                             std::to_string(chunks_) + " of the firmware data");
+    plat::run_end::NoteCause(plat::text::Format(
+        _("the printer reported an error (status 90) after chunk %u of the firmware data"),
+        unsigned(chunks_)));
   }
   // Without a known size, the short last chunk of a transfer ends it.
   const bool complete = config_.firmwareBytes ? received_ >= *config_.firmwareBytes

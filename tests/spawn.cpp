@@ -36,13 +36,17 @@ pid_t Start(const std::vector<std::string>& argv, const Options& options) {
   std::vector<char*> args;
   for (auto& a : argCopies) args.push_back(a.data());
   args.push_back(nullptr);
-  // This process's environment with the options' variables set over it.
+  // This process's environment with the options' variables set over it. The language is
+  // English unless the caller chooses one (LANGUAGE), whatever the machine's locale: the
+  // tests read the program's texts.
+  std::map<std::string, std::string> env = {{"LANGUAGE", ""}, {"LC_ALL", "C.UTF-8"}};
+  for (const auto& [name, value] : options.env) env[name] = value;
   std::vector<std::string> envCopies;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
-    if (!options.env.contains(entry.substr(0, entry.find('=')))) envCopies.push_back(entry);
+    if (!env.contains(entry.substr(0, entry.find('=')))) envCopies.push_back(entry);
   }
-  for (const auto& [name, value] : options.env) envCopies.push_back(name + "=" + value);
+  for (const auto& [name, value] : env) envCopies.push_back(name + "=" + value);
   std::vector<char*> envp;
   for (auto& e : envCopies) envp.push_back(e.data());
   envp.push_back(nullptr);

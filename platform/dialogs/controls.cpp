@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/dialogs/model.h"
+#include "platform/resources.h"
 #include "platform/text.h"
 
 namespace plat::dlg {
@@ -34,6 +35,16 @@ bool KeepsText(const Control& c) {
   return c.kind == ui::ItemKind::kStaticText || c.kind == ui::ItemKind::kEditText;
 }
 
+// Whether `text` is the entry of a string list the program has just read: the program's own
+// text, not outside text (the status line in a field).
+bool IsStringListEntry(const std::string& text) {
+  if (text.empty() || text.size() > 255) return false;
+  Str255 pascal;
+  pascal[0] = UInt8(text.size());
+  std::memcpy(pascal + 1, text.data(), text.size());
+  return plat::resources::SourceOf(pascal).list != 0;
+}
+
 void ClampSelection(Control& c) {
   const auto len = SInt16(std::min<std::size_t>(c.text.size(), 32767));
   c.selection.selStart = std::clamp<SInt16>(c.selection.selStart, 0, len);
@@ -55,6 +66,7 @@ ui::ItemState Control::State() const {
   s.active = hilite != kControlInactivePart;
   s.title = title;
   s.text = text;
+  s.ownText = ownText;
   s.value = ShownValue();
   s.minimum = minimum;
   s.maximum = maximum;
@@ -110,6 +122,7 @@ OSErr SetControlData(ControlRef control, ControlPartCode /*part*/, ResTypeTag ta
       } else {
         c.text.clear();
       }
+      c.ownText = IsStringListEntry(c.text);
       c.selection = {SInt16(std::min<std::size_t>(c.text.size(), 32767)),
                      SInt16(std::min<std::size_t>(c.text.size(), 32767))};
     });

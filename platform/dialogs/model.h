@@ -43,6 +43,7 @@ struct Control {
   UInt16 hilite = 0;
   std::string title;
   std::string text;
+  bool ownText = false;  // `text` is an entry of a string list (plat::resources::SourceOf)
   SInt16 value = 0;
   SInt16 minimum = 0;
   SInt16 maximum = 0;

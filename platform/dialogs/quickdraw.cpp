@@ -3,7 +3,10 @@
 // to see (pen strokes, flushes, redraws) is recorded on the port.
 #include <memory>
 
+#include <string_view>
+
 #include "platform/dialogs/model.h"
+#include "platform/text/utf8.h"
 
 // A region is its bounding rectangle; nothing here needs more.
 struct OpaqueRgnHandle {
@@ -89,8 +92,18 @@ SInt16 GetPortTextSize(CGrafPtr port) { return port ? port->size : 0; }
 
 SInt16 StringWidth(ConstStr255Param s) {
   if (!s) return 0;
+  // The program's texts are UTF-8: a character of several bytes is measured once, by the
+  // columns it takes (a Japanese character as two).
+  const std::string_view text(reinterpret_cast<const char*>(s + 1), s[0]);
   long sum = 0;
-  for (int i = 1; i <= s[0]; ++i) sum += plat::qd::CharWidth(s[i]);
+  for (std::size_t at = 0; at < text.size();) {
+    const plat::text::Utf8Char c = plat::text::DecodeUtf8(text, at);
+    if (c.code < 0x80 || !c.valid)
+      sum += plat::qd::CharWidth(UInt8(text[at]));
+    else
+      sum += plat::text::CharColumns(c.code) == 2 ? 14 : 7;
+    at += c.length;
+  }
   return SInt16(sum * plat::qd::EffectiveSize(CurrentPort().size) / 12);
 }
 

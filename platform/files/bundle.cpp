@@ -8,6 +8,8 @@
 #include "platform/cf_bundle.h"
 #include "platform/files/folders.h"
 #include "platform/run_end.h"
+#include "platform/text/outside_text.h"
+#include "platform/text/translate.h"
 
 namespace plat::files {
 namespace {
@@ -146,7 +148,7 @@ Boolean CFURLGetFSRef(CFURLRef url, FSRef* fsRef) {
   if (!url || !fsRef) return false;
   struct stat st {};
   if (!plat::files::IsBundleInFolder(url->path) && ::stat(url->path.c_str(), &st) != 0) {
-    plat::run_end::NoteErrno("cannot find " + url->path, errno);
+    plat::run_end::NoteErrno(plat::text::Format(_("cannot find %s"), plat::text::EscapeOutsideText(url->path).c_str()), errno);
     return false;
   }
   FSRef ref{};

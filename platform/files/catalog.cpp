@@ -14,6 +14,8 @@
 #include "platform/files/folders.h"
 #include "platform/text.h"
 #include "platform/run_end.h"
+#include "platform/text/outside_text.h"
+#include "platform/text/translate.h"
 
 namespace plat::files {
 namespace {
@@ -26,7 +28,7 @@ struct DirCloser {
 bool ReadListing(const std::string& folder, std::vector<std::string>* names) {
   std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
   if (!dir) {
-    plat::run_end::NoteErrno("cannot read the folder " + folder, errno);
+    plat::run_end::NoteErrno(plat::text::Format(_("cannot read the folder %s"), plat::text::EscapeOutsideText(folder).c_str()), errno);
     return false;
   }
   names->clear();
@@ -114,7 +116,7 @@ OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo,
   if (OSErr err = ChildPath(ref->parID, name, &path); err != noErr) return err;
   struct stat st {};
   if (!IsBundleInFolder(path) && ::stat(path.c_str(), &st) != 0) {
-    plat::run_end::NoteErrno("cannot find " + path, errno);
+    plat::run_end::NoteErrno(plat::text::Format(_("cannot find %s"), plat::text::EscapeOutsideText(path).c_str()), errno);
     return fnfErr;
   }
   if (!fsSpec) return noErr;

@@ -15,6 +15,8 @@
 #include "platform/files/folders.h"
 #include "platform/text.h"
 #include "platform/run_end.h"
+#include "platform/text/outside_text.h"
+#include "platform/text/translate.h"
 
 namespace plat::files {
 namespace {
@@ -125,18 +127,18 @@ OSErr FSpOpenDF(const FSSpec* spec, SInt8 permission, SInt16* refNum) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     const int error = errno;
-    plat::run_end::NoteErrno("cannot open " + path, error);
+    plat::run_end::NoteErrno(plat::text::Format(_("cannot open %s"), plat::text::EscapeOutsideText(path).c_str()), error);
     if (error == ENOENT || error == ENOTDIR) return fnfErr;
     return error == EACCES ? permErr : ioErr;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
-    plat::run_end::NoteErrno("cannot read " + path, errno);
+    plat::run_end::NoteErrno(plat::text::Format(_("cannot read %s"), plat::text::EscapeOutsideText(path).c_str()), errno);
     ::close(fd);
     return notAFileErr;
   }
   if (!S_ISREG(st.st_mode)) {
-    plat::run_end::NoteCause(path + " is not a regular file");
+    plat::run_end::NoteCause(plat::text::Format(_("%s is not a regular file"), plat::text::EscapeOutsideText(path).c_str()));
     ::close(fd);
     return notAFileErr;
   }
@@ -206,7 +208,7 @@ OSErr FSRead(SInt16 refNum, SInt32* count, void* buffer) {
       const ssize_t n = ::pread(file.fd(), out + got, size_t(limit - got), off_t(file.mark) + got);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        plat::run_end::NoteErrno("cannot read " + file.path(), errno);
+        plat::run_end::NoteErrno(plat::text::Format(_("cannot read %s"), plat::text::EscapeOutsideText(file.path()).c_str()), errno);
         *count = got;
         file.mark += got;
         return ioErr;

@@ -35,14 +35,16 @@ enum class ItemKind {
   kStaticText,   // text (CR separates lines)
   kEditText,     // one-line text field: its text comes from outside the program (a
                  // printer's model or version, the firmware file's version), and every
-                 // backend shows it by the one rule of platform/text/outside_text.h
+                 // backend shows it by the one rule of platform/text/outside_text.h, unless
+                 // it is the program's own (ItemState::ownText: the status line)
   kProgressBar,  // a bar showing its value within its minimum and maximum
   kPopup,        // titled menu; its value is the chosen menu item
   kUser,         // drawn by the program; the backend draws nothing
 };
 
-// One item as a user sees it. Texts are the bytes the program gave (Mac Roman in the
-// original; Latin-1 when written to the transcript).
+// One item as a user sees it. Texts are the bytes the program gave: its own texts are
+// UTF-8 (its string lists, in the user's language); the transcript writes each byte as one
+// Latin-1 character.
 struct ItemState {
   ItemKind kind = ItemKind::kUser;
   Rect bounds{};        // window-local coordinates
@@ -50,6 +52,7 @@ struct ItemState {
   bool active = false;  // hilite state other than 255
   std::string title;
   std::string text;
+  bool ownText = false;  // the text is an entry of the program's string lists, not outside text
   SInt16 value = 0;     // the value shown: a progress bar's is kept within its range
   SInt32 minimum = 0;
   SInt32 maximum = 0;

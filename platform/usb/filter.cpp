@@ -8,6 +8,7 @@
 #include "platform/iokit.h"
 #include "platform/run_end.h"
 #include "platform/text/outside_text.h"
+#include "platform/text/translate.h"
 
 namespace plat::usb {
 namespace {
@@ -122,17 +123,13 @@ std::string_view FailureKind(IOReturn status) {
 
 std::string DescribeFailure(IOReturn status) {
   switch (status) {
-    case kIOReturnNoDevice: return "the printer was unplugged or switched off";
-    case kIOReturnExclusiveAccess: return "another program holds the printer";
-    case kIOReturnNotPermitted: return "no permission to use the printer's USB device";
-    case kIOUSBTransactionTimeout: return "the printer did not answer in time";
-    case kIOUSBPipeStalled: return "the printer refused the request (its USB endpoint stalled)";
-    case kIOReturnAborted: return "the transfer was cancelled";
-    default: {
-      char text[64];
-      std::snprintf(text, sizeof text, "a USB request failed (code 0x%08x)", unsigned(status));
-      return text;
-    }
+    case kIOReturnNoDevice: return _("the printer was unplugged or switched off");
+    case kIOReturnExclusiveAccess: return _("another program holds the printer");
+    case kIOReturnNotPermitted: return _("no permission to use the printer's USB device");
+    case kIOUSBTransactionTimeout: return _("the printer did not answer in time");
+    case kIOUSBPipeStalled: return _("the printer refused the request (its USB endpoint stalled)");
+    case kIOReturnAborted: return _("the transfer was cancelled");
+    default: return text::Format(_("a USB request failed (code 0x%08x)"), unsigned(status));
   }
 }
 

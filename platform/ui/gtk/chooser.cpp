@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/ui/gtk/gtk.h"
+#include "platform/text/translate.h"
 
 namespace plat::ui::gtk {
 namespace {
@@ -31,7 +32,7 @@ void OnResponse(GtkNativeDialog* dialog, int response, gpointer data) {
 }  // namespace
 
 Result<std::optional<std::string>> ChooseFile(const FileRequest& request) {
-  if (!OpenDisplay(request.applicationName)) return Failure{"cannot open a display for the window"};
+  if (!OpenDisplay(request.applicationName)) return Failure{_("cannot open a display for the window")};
   GtkFileChooserNative* chooser =
       gtk_file_chooser_native_new(request.title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN,
                                   request.accept.c_str(), request.cancel.c_str());

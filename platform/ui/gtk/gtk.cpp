@@ -15,6 +15,7 @@
 #include "platform/ui/gtk/widgets.h"
 #include "platform/ui/virtual_pace.h"
 #include "platform/ui/wait_time.h"
+#include "platform/text/translate.h"
 
 namespace plat::ui::gtk {
 namespace {
@@ -87,9 +88,9 @@ class AlertWindow {
     GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
     gtk_widget_set_halign(buttons, GTK_ALIGN_END);
     if (alert.hasCancel) {
-      parts_.push_back({false, "cancel", AddButton(buttons, "Cancel", kAlertStdAlertCancelButton)});
+      parts_.push_back({false, "cancel", AddButton(buttons, _("Cancel"), kAlertStdAlertCancelButton)});
     }
-    GtkWidget* ok = AddButton(buttons, "OK", kAlertStdAlertOKButton);
+    GtkWidget* ok = AddButton(buttons, _("OK"), kAlertStdAlertOKButton);
     parts_.push_back({false, "ok", ok});
     gtk_widget_add_css_class(ok, "suggested-action");
     gtk_box_append(GTK_BOX(box), buttons);
@@ -351,7 +352,7 @@ bool OpenDisplay(const std::string& applicationName) {
 }
 
 Result<std::unique_ptr<Backend>> MakeGtkBackend(const std::string& applicationName) {
-  if (!OpenDisplay(applicationName)) return Failure{"cannot open a display for the window"};
+  if (!OpenDisplay(applicationName)) return Failure{_("cannot open a display for the window")};
   return std::unique_ptr<Backend>(std::make_unique<GtkBackend>());
 }
 

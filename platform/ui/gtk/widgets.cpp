@@ -5,6 +5,8 @@
 
 #include "platform/text.h"
 #include "platform/text/outside_text.h"
+#include "platform/text/translate.h"
+#include "platform/text/utf8.h"
 
 namespace plat::ui::gtk {
 namespace {
@@ -75,7 +77,7 @@ void ShowMarker(GtkWidget* label, int step, const ItemState& s) {
     gtk_widget_remove_css_class(label, "heading");
   }
   // What a screen reader says of it: the step, and whether it is the current one.
-  const std::string description = s.active ? "current step" : "step";
+  const std::string description = s.active ? _("current step") : _("step");
   gtk_accessible_update_property(GTK_ACCESSIBLE(label), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
                                  description.c_str(), -1);
 }
@@ -123,7 +125,7 @@ std::string Utf8(std::string_view text) {
       ch = ' ';
     }
   }
-  return text::Latin1ToUtf8(shown);
+  return text::ValidUtf8(shown);
 }
 
 std::vector<int> Captions(const std::vector<ItemState>& items) {
@@ -391,8 +393,10 @@ void DialogWindow::SyncItem(int n, Slot& slot) {
     }
   }
   if (textual && (fresh || s.text != slot.shown.text)) {
-    // A field's text is outside text, shown by the one rule; a static text is the program's.
-    const std::string shown = s.kind == ItemKind::kEditText ? text::EscapeOutsideText(s.text) : s.text;
+    // A field's text is outside text, shown by the one rule; a static text and the status
+    // line are the program's.
+    const std::string shown =
+        s.kind == ItemKind::kEditText && !s.ownText ? text::EscapeOutsideText(s.text) : s.text;
     gtk_label_set_text(GTK_LABEL(slot.inner), Utf8(shown).c_str());
   }
   if (s.kind == ItemKind::kProgressBar && (fresh || s.value != slot.shown.value)) {

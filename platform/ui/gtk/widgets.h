@@ -17,8 +17,8 @@
 
 namespace plat::ui::gtk {
 
-// A program text as UTF-8 for GTK: bytes taken as Latin-1 (as the transcript takes them),
-// carriage returns as line breaks, other control bytes as spaces.
+// A program text (UTF-8) as GTK shows it: carriage returns as line breaks, other control
+// bytes as spaces, a byte that is not part of a well-formed character as U+FFFD.
 std::string Utf8(std::string_view text);
 
 // The character code a key gives the program: Return, Enter, Esc or a printable character

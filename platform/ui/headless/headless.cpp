@@ -78,8 +78,9 @@ class Headless final : public Backend {
         if (!fresh && last->second == *change.text) continue;
         last->second = *change.text;
         // A field holds outside text, shown by the one rule on one line; the program's own
-        // texts keep their line breaks.
-        const bool field = Item(window, item).kind == ItemKind::kEditText;
+        // texts (the status line among them) keep their line breaks.
+        const ItemState state = Item(window, item);
+        const bool field = state.kind == ItemKind::kEditText && !state.ownText;
         print_(std::string(p.label) + ": " +
                (field ? text::EscapeOutsideText(*change.text) : Readable(*change.text, "  ")));
       }

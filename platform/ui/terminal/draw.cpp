@@ -7,11 +7,13 @@
 #include <curses.h>
 
 #include "platform/text/outside_text.h"
+#include "platform/text/translate.h"
 
 namespace plat::ui::terminal {
 namespace {
 
-// Writes `text` at row, col, clipped to the columns [clipLeft, clipRight) and the screen.
+// Writes `text` (Printable) at row, col, clipped to the columns [clipLeft, clipRight) and
+// the screen. Columns, not bytes: a Japanese character takes two.
 void Put(int row, int col, const std::string& text, int attr, int clipLeft, int clipRight) {
   int rows = 0;
   int cols = 0;
@@ -22,8 +24,8 @@ void Put(int row, int col, const std::string& text, int attr, int clipLeft, int 
   int skip = std::max(0, clipLeft - col);
   const int start = col + skip;
   const int room = clipRight - start;
-  if (room <= 0 || skip >= int(text.size())) return;
-  const std::string part = text.substr(std::size_t(skip), std::size_t(room));
+  if (room <= 0 || skip >= Columns(text)) return;
+  const std::string part = SliceColumns(text, skip, room);
   ::attrset(attr);
   ::mvaddnstr(row, start, part.c_str(), int(part.size()));
   ::attrset(A_NORMAL);
@@ -45,7 +47,7 @@ void Box(int top, int left, int rows, int cols, int attr) {
 
 // A label centred in `width` columns starting at `left`.
 int Centred(int left, int width, const std::string& label) {
-  return left + std::max(0, (width - int(label.size())) / 2);
+  return left + std::max(0, (width - Columns(label)) / 2);
 }
 
 void DrawItem(const Screen& screen, const ItemState& item, const Cells& cells, int row0, int col0,
@@ -63,7 +65,7 @@ void DrawItem(const Screen& screen, const ItemState& item, const Cells& cells, i
       if (focused) {
         attr |= int(A_REVERSE);
         Put(top, at - 1, ">", int(A_BOLD), left, right);
-        Put(top, at + int(face.size()), "<", int(A_BOLD), left, right);
+        Put(top, at + Columns(face), "<", int(A_BOLD), left, right);
       }
       Put(top, at, face, attr, left, right);
       break;
@@ -93,11 +95,15 @@ void DrawItem(const Screen& screen, const ItemState& item, const Cells& cells, i
       break;
     }
     case ItemKind::kEditText: {
-      // Outside text, escaped by the one rule (its CR and LF included) before it is cut.
-      const auto lines = WrapText(text::EscapeOutsideText(item.text), width, 1);
-      std::string shown = lines.empty() ? std::string() : lines.front();
-      shown.resize(std::size_t(std::max(0, width)), ' ');
-      Put(top, left, shown, dim | int(A_UNDERLINE), left, right);
+      // Outside text, escaped by the one rule (its CR and LF included) before it is cut, on
+      // one line; the program's own text (the status line) as it is, on the rows it has.
+      const auto lines = item.ownText ? WrapText(item.text, width, cells.Rows())
+                                      : WrapText(text::EscapeOutsideText(item.text), width, 1);
+      for (std::size_t i = 0; i < std::max<std::size_t>(lines.size(), 1); ++i) {
+        std::string shown = i < lines.size() ? lines[i] : std::string();
+        shown.append(std::size_t(std::max(0, width - Columns(shown))), ' ');
+        Put(top + int(i), left, shown, dim | int(A_UNDERLINE), left, right);
+      }
       break;
     }
     case ItemKind::kProgressBar: {
@@ -115,10 +121,10 @@ void DrawItem(const Screen& screen, const ItemState& item, const Cells& cells, i
 
 const char* AlertName(AlertType type) {
   switch (type) {
-    case kAlertStopAlert: return "Stop";
-    case kAlertCautionAlert: return "Caution";
-    case kAlertNoteAlert: return "Note";
-    default: return "Alert";
+    case kAlertStopAlert: return _("Stop");
+    case kAlertCautionAlert: return _("Caution");
+    case kAlertNoteAlert: return _("Note");
+    default: return _("Alert");
   }
 }
 
@@ -168,8 +174,22 @@ void DrawWindow(const Screen& screen, const WindowView& view, const std::string&
     const ItemState& item = view.items[i];
     if (!item.visible) continue;
     const int number = int(i) + 1;
-    DrawItem(screen, item, ItemCells(item.kind, item.bounds), at.ContentTop(), at.ContentLeft(),
-             inside, number == defaultItem, number == focus);
+    Cells cells = ItemCells(item.kind, item.bounds);
+    // A text of the program's (a static text, the status line) may run on into the empty
+    // rows under its box, down to the next item below it or the content's bottom: a longer
+    // translation still shows whole where there is room.
+    if (item.kind == ItemKind::kStaticText || (item.kind == ItemKind::kEditText && item.ownText)) {
+      int bottom = content.Rows();
+      for (const ItemState& other : view.items) {
+        if (&other == &item || !other.visible) continue;
+        const Cells o = ItemCells(other.kind, other.bounds);
+        if (o.top >= cells.bottom && o.left < cells.right && o.right > cells.left)
+          bottom = std::min(bottom, o.top);
+      }
+      cells.bottom = std::max(cells.bottom, bottom);
+    }
+    DrawItem(screen, item, cells, at.ContentTop(), at.ContentLeft(), inside,
+             number == defaultItem, number == focus);
   }
 }
 
@@ -179,9 +199,9 @@ void DrawHelp(const Screen&, const WindowView& view, const Placement& at) {
   ScreenSize(&rows, &cols);
   const int row = at.top + ContentCells(view.content).Rows() + 2;
   if (row >= rows) return;
-  std::string help = "Tab/arrows: choose  Space: press  Return: default button";
-  if (view.closeBox.right > view.closeBox.left) help += "  q or Ctrl-C: close";
-  Put(row, std::max(0, (cols - int(help.size())) / 2), help, int(A_DIM), 0, cols);
+  std::string help = _("Tab/arrows: choose  Space: press  Return: default button");
+  if (view.closeBox.right > view.closeBox.left) help += std::string("  ") + _("q or Ctrl-C: close");
+  Put(row, std::max(0, (cols - Columns(help)) / 2), help, int(A_DIM), 0, cols);
 }
 
 bool DrawAlert(const Screen& screen, const AlertRequest& alert, int focus, AlertButtons* buttons,
@@ -215,26 +235,26 @@ bool DrawAlert(const Screen& screen, const AlertRequest& alert, int focus, Alert
     Put(top + 2 + int(i), left + 6, lines[i], 0, left + 1, left + width - 1);
   }
   const int buttonRow = top + height - 3;
-  const std::string ok = ButtonText("OK", true, true);
-  const std::string cancel = ButtonText("Cancel", false, true);
-  const int okLeft = left + width - 3 - int(ok.size());
-  buttons->ok = Cells{buttonRow, okLeft, buttonRow + 1, okLeft + int(ok.size())};
+  const std::string ok = ButtonText(_("OK"), true, true);
+  const std::string cancel = ButtonText(_("Cancel"), false, true);
+  const int okLeft = left + width - 3 - Columns(ok);
+  buttons->ok = Cells{buttonRow, okLeft, buttonRow + 1, okLeft + Columns(ok)};
   buttons->cancel = Cells{};
   auto drawButton = [&](const std::string& face, int at, bool focused) {
     Put(buttonRow, at, face, focused ? int(A_REVERSE | A_BOLD) : 0, left + 1, left + width - 1);
     if (focused) {
       Put(buttonRow, at - 1, ">", int(A_BOLD), left + 1, left + width - 1);
-      Put(buttonRow, at + int(face.size()), "<", int(A_BOLD), left + 1, left + width - 1);
+      Put(buttonRow, at + Columns(face), "<", int(A_BOLD), left + 1, left + width - 1);
     }
   };
   drawButton(ok, okLeft, focus == kAlertStdAlertOKButton);
   if (alert.hasCancel) {
-    const int cancelLeft = okLeft - 3 - int(cancel.size());
-    buttons->cancel = Cells{buttonRow, cancelLeft, buttonRow + 1, cancelLeft + int(cancel.size())};
+    const int cancelLeft = okLeft - 3 - Columns(cancel);
+    buttons->cancel = Cells{buttonRow, cancelLeft, buttonRow + 1, cancelLeft + Columns(cancel)};
     drawButton(cancel, cancelLeft, focus == kAlertStdAlertCancelButton);
   }
-  std::string help = "Return: OK";
-  if (alert.hasCancel) help += "  Esc: Cancel  Tab: choose  Space: press";
+  std::string help = _("Return: OK");
+  if (alert.hasCancel) help += std::string("  ") + _("Esc: Cancel  Tab: choose  Space: press");
   Put(top + height - 2, Centred(left, width, help), help, int(A_DIM), left + 1, left + width - 1);
   return true;
 }
@@ -243,16 +263,16 @@ void DrawTooSmall(int needRows, int needCols) {
   int rows = 0;
   int cols = 0;
   ScreenSize(&rows, &cols);
-  const std::string note = "The terminal is too small for the dialog.\rIt needs " +
-                           std::to_string(needCols) + " columns and " + std::to_string(needRows) +
-                           " rows; it has " + std::to_string(cols) + " and " +
-                           std::to_string(rows) +
-                           ".\rMake the window larger to go on.\rKeys and clicks are ignored until then.";
+  // TRANSLATORS: the columns and rows the dialog needs, then the terminal's columns and rows.
+  const std::string note = text::Format(
+      _("The terminal is too small for the dialog.\nIt needs %d columns and %d rows; it has %d "
+        "and %d.\nMake the window larger to go on.\nKeys and clicks are ignored until then."),
+      needCols, needRows, cols, rows);
   const auto lines = WrapText(note, cols, rows);
   const int top = std::max(0, (rows - int(lines.size())) / 2);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
-    Put(top + int(i), std::max(0, (cols - int(line.size())) / 2), line, int(A_BOLD), 0, cols);
+    Put(top + int(i), std::max(0, (cols - Columns(line)) / 2), line, int(A_BOLD), 0, cols);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text/utf8.h"
+
 namespace plat::ui::terminal {
 namespace {
 
@@ -115,39 +117,111 @@ std::string MarkerText(std::string_view title, bool active) {
 std::string Printable(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char ch : text) {
-    const auto b = static_cast<unsigned char>(ch);
-    if (b == '\t') {
+  for (std::size_t at = 0; at < text.size();) {
+    const text::Utf8Char c = text::DecodeUtf8(text, at);
+    if (c.code == '\t') {
       out += ' ';
-    } else if (b >= 0x20 && b < 0x7F) {
-      out += ch;
+    } else if (c.valid && c.code >= 0x20 && c.code != 0x7F && (c.code < 0x80 || text::CharColumns(c.code) > 0)) {
+      out.append(text.substr(at, c.length));
     } else {
       out += '?';
     }
+    at += c.length;
   }
   return out;
 }
 
+int Columns(std::string_view printable) {
+  int columns = 0;
+  for (std::size_t at = 0; at < printable.size();) {
+    const text::Utf8Char c = text::DecodeUtf8(printable, at);
+    columns += c.code < 0x80 ? 1 : std::max(0, text::CharColumns(c.code));
+    at += c.length;
+  }
+  return columns;
+}
+
+std::string SliceColumns(std::string_view printable, int from, int count) {
+  std::string out;
+  if (count <= 0) return out;
+  const int to = from + count;
+  int column = 0;
+  for (std::size_t at = 0; at < printable.size() && column < to;) {
+    const text::Utf8Char c = text::DecodeUtf8(printable, at);
+    const int width = c.code < 0x80 ? 1 : std::max(0, text::CharColumns(c.code));
+    if (column >= from && column + width <= to) {
+      out.append(printable.substr(at, c.length));
+    } else {
+      // A wide character cut by an edge: its columns inside the slice stay blank.
+      for (int col = column; col < column + width; ++col)
+        if (col >= from && col < to) out += ' ';
+    }
+    column += width;
+    at += c.length;
+  }
+  return out;
+}
+
+namespace {
+
+// Marks a line of Japanese text does not start with, and those it does not end with.
+bool ClosingMark(char32_t c) {
+  switch (c) {
+    case U'、': case U'。': case U'」': case U'』': case U'）': case U'！': case U'？':
+    case U'：': case U'ー': case U'・': case U'…': case U'，': case U'．':
+      return true;
+    default:
+      return false;
+  }
+}
+bool OpeningMark(char32_t c) { return c == U'「' || c == U'『' || c == U'（'; }
+
+}  // namespace
+
 std::vector<std::string> WrapText(std::string_view text, int width, int maxLines) {
   std::vector<std::string> lines;
   if (width < 1 || maxLines < 1) return lines;
-  const auto w = std::size_t(width);
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
     std::string paragraph = Printable(text.substr(start, end - start));
-    // Break the paragraph at the last space that fits, or cut a word that fills a line.
+    // Break the paragraph at the last space that fits, or cut a word that fills a line
+    // (a Japanese sentence, which has no spaces, is cut between its characters).
     bool wrapped = false;
     do {
       if (int(lines.size()) == maxLines) return lines;
-      if (paragraph.size() <= w) {
+      if (Columns(paragraph) <= width) {
         if (!wrapped || !paragraph.empty()) lines.push_back(std::move(paragraph));
         break;
       }
       wrapped = true;
-      std::size_t cut = paragraph.rfind(' ', w);
-      const bool atSpace = cut != std::string::npos && cut > 0;
-      if (!atSpace) cut = w;
+      // The bytes of the characters that fit, and the last place among them where the line
+      // may break: a space (dropped), or between two characters where one is wide (Japanese
+      // breaks between its characters, though not before a closing mark nor after an
+      // opening one).
+      std::size_t fits = 0;
+      std::size_t space = std::string::npos;
+      std::size_t between = 0;
+      int column = 0;
+      char32_t previous = 0;
+      int previousWidth = 0;
+      for (std::size_t at = 0; at < paragraph.size();) {
+        const text::Utf8Char c = text::DecodeUtf8(paragraph, at);
+        const int w = c.code < 0x80 ? 1 : std::max(0, text::CharColumns(c.code));
+        if (c.code == ' ' && column <= width) space = at;
+        if (at > 0 && (w == 2 || previousWidth == 2) && !ClosingMark(c.code) &&
+            !OpeningMark(previous) && c.code != ' ' && previous != ' ' && column <= width)
+          between = at;
+        if (column + w > width) break;
+        column += w;
+        at += c.length;
+        fits = at;
+        previous = c.code;
+        previousWidth = w;
+      }
+      const bool atSpace = space != std::string::npos && space > 0 && space >= between;
+      std::size_t cut = atSpace ? space : (between > 0 ? between : fits);
+      if (cut == 0) cut = text::DecodeUtf8(paragraph, 0).length;  // a character wider than the line
       lines.push_back(paragraph.substr(0, cut));
       paragraph.erase(0, atSpace ? cut + 1 : cut);
     } while (true);

@@ -84,14 +84,21 @@ std::string ButtonText(std::string_view title, bool isDefault, bool active);
 // A state marker's face: "(*) Title" while active, "( ) Title" otherwise.
 std::string MarkerText(std::string_view title, bool active);
 
-// The bytes of a program text as terminal characters: printable ASCII stays, a tab becomes
-// a space, every other byte (control codes, escape sequences, Mac Roman letters) becomes
-// '?', so that no text can move the cursor or change the terminal's state.
+// A program text (UTF-8) as terminal characters: a tab becomes a space; a control code, an
+// escape sequence, a byte that is not part of a well-formed UTF-8 character and a character
+// the locale cannot show become '?', so that no text can move the cursor or change the
+// terminal's state. Every other character stays as it is.
 std::string Printable(std::string_view text);
 
+// The columns a Printable text takes: a wide character (Japanese) two, a combining mark none.
+int Columns(std::string_view printable);
+// The part of a Printable text in its columns [from, from + count): a wide character cut by
+// either edge leaves its columns inside the part blank.
+std::string SliceColumns(std::string_view printable, int from, int count);
+
 // A text with carriage-return line breaks as at most `maxLines` lines of at most `width`
-// characters, each line broken at spaces (a word longer than a line is cut). Empty lines
-// are kept. The lines are already Printable.
+// columns, each line broken at spaces (a word longer than a line is cut between two
+// characters). Empty lines are kept. The lines are already Printable.
 std::vector<std::string> WrapText(std::string_view text, int width, int maxLines);
 
 }  // namespace plat::ui::terminal

@@ -15,6 +15,8 @@
 #include <term.h>
 
 #include "platform/signals.h"
+#include "platform/text/outside_text.h"
+#include "platform/text/translate.h"
 
 namespace plat::ui::terminal {
 namespace {
@@ -74,15 +76,15 @@ void ReadMouse(std::deque<Input>* inputs) {
 
 Result<std::unique_ptr<Screen>> Screen::Open() {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-    return Failure{"standard input and output are not a terminal"};
+    return Failure{_("standard input and output are not a terminal")};
   }
   const char* term = std::getenv("TERM");
   if (!term || !*term) {
-    return Failure{"TERM is not set, so the terminal cannot be drawn on"};
+    return Failure{_("TERM is not set, so the terminal cannot be drawn on")};
   }
   // Caught before curses starts: curses then leaves SIGINT, SIGTERM and SIGWINCH to us.
   if (!signals::Start()) {
-    return Failure{std::string("cannot watch the signals: ") + std::strerror(errno)};
+    return Failure{text::Format(_("cannot watch the signals: %s"), std::strerror(errno))};
   }
   g_restore.haveSaved = ::tcgetattr(STDIN_FILENO, &g_restore.saved) == 0;
 
@@ -92,7 +94,8 @@ Result<std::unique_ptr<Screen>> Screen::Open() {
   SCREEN* s = ::newterm(nullptr, stdout, stdin);
   if (!s) {
     g_restore.haveSaved = false;
-    return Failure{std::string("the terminal \"") + term + "\" is not known to curses"};
+    return Failure{text::Format(_("the terminal \"%s\" is not known to curses"),
+                                text::EscapeOutsideText(term).c_str())};
   }
   ::set_term(s);
   ::cbreak();

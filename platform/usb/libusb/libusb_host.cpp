@@ -20,6 +20,7 @@
 #include "platform/iokit.h"
 #include "platform/blocking.h"
 #include "platform/run_end.h"
+#include "platform/text/translate.h"
 
 namespace plat::usb {
 namespace {
@@ -34,19 +35,20 @@ constexpr int kEventSliceMs = 500;
 // libusb's own name of a failure, in words, noted as the run's cause before the failure
 // becomes a platform code (which names no libusb error).
 void NoteLibusbCause(const char* words, const char* name) {
-  run_end::NoteCause(std::string(words) + " (" + name + ")");
+  // TRANSLATORS: a USB failure in words, then libusb's name of it (LIBUSB_ERROR_...).
+  run_end::NoteCause(text::Format(_("%s (%s)"), _(words), name));
 }
 
 const char* WordsOf(int error) {
   switch (error) {
-    case LIBUSB_ERROR_BUSY: return "another program holds the printer";
-    case LIBUSB_ERROR_NO_DEVICE: return "the printer was unplugged";
-    case LIBUSB_ERROR_ACCESS: return "no permission to use the printer's USB device";
-    case LIBUSB_ERROR_TIMEOUT: return "the printer did not answer in time";
-    case LIBUSB_ERROR_PIPE: return "the printer refused the request";
-    case LIBUSB_ERROR_NO_MEM: return "libusb ran out of memory";
-    case LIBUSB_ERROR_INTERRUPTED: return "the request was interrupted";
-    default: return "a USB request failed";
+    case LIBUSB_ERROR_BUSY: return N_("another program holds the printer");
+    case LIBUSB_ERROR_NO_DEVICE: return N_("the printer was unplugged");
+    case LIBUSB_ERROR_ACCESS: return N_("no permission to use the printer's USB device");
+    case LIBUSB_ERROR_TIMEOUT: return N_("the printer did not answer in time");
+    case LIBUSB_ERROR_PIPE: return N_("the printer refused the request");
+    case LIBUSB_ERROR_NO_MEM: return N_("libusb ran out of memory");
+    case LIBUSB_ERROR_INTERRUPTED: return N_("the request was interrupted");
+    default: return N_("a USB request failed");
   }
 }
 
@@ -415,7 +417,7 @@ class LibusbHost final : public Host {
 Result<std::unique_ptr<Host>> MakeLibusbHost() {
   libusb_context* ctx = nullptr;
   if (const int r = libusb_init(&ctx); r != LIBUSB_SUCCESS)
-    return Failure{std::string("cannot start libusb: ") + libusb_strerror(r)};
+    return Failure{text::Format(_("cannot start libusb: %s"), libusb_strerror(r))};
   return std::unique_ptr<Host>(std::make_unique<LibusbHost>(ctx));
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/dialogs/templates.h"
 #include "platform/quickdraw.h"
+#include "platform/resources.h"
 #include "tests/platform/ui/fixture.h"
 
 namespace {
@@ -191,6 +192,28 @@ TEST_F(DialogTest, ShowingReportsTheWholeDialogThenOnlyRealChanges) {
   EXPECT_EQ(plat::ui::Item(GetDialogWindow(dialog_), 20).value, 0);
   // The backend heard the same changes (the resize too).
   EXPECT_EQ(rec_.items.size(), 9u);
+}
+
+// A field's text is the program's own when it is the string-list entry just read (the status
+// line), and outside text otherwise (a printer's model), whatever bytes it holds.
+TEST_F(DialogTest, AFieldKnowsWhetherItsTextIsTheProgramsOwn) {
+  ControlRef status = Item(23);
+  ControlRef model = Item(12);
+  Str255 entry;
+  GetIndString(entry, 500, 1);
+  ASSERT_GT(entry[0], 0);
+  ASSERT_EQ(SetControlData(status, 0, kControlEditTextTextTag, entry[0], entry + 1), noErr);
+  EXPECT_TRUE(plat::ui::Item(GetDialogWindow(dialog_), 23).ownText);
+  // The same field with a text the program did not take from its lists.
+  const char made[] = "Printer found.";
+  ASSERT_EQ(SetControlData(status, 0, kControlEditTextTextTag, Size(std::strlen(made)), made), noErr);
+  EXPECT_FALSE(plat::ui::Item(GetDialogWindow(dialog_), 23).ownText);
+  // A model read after an entry: outside text, even where it repeats the entry's first bytes.
+  GetIndString(entry, 500, 1);
+  ASSERT_EQ(SetControlData(model, 0, kControlEditTextTextTag, entry[0] - 1, entry + 1), noErr);
+  EXPECT_FALSE(plat::ui::Item(GetDialogWindow(dialog_), 12).ownText);
+  EXPECT_EQ(SetControlData(model, 0, kControlEditTextTextTag, 0, nullptr), noErr);
+  EXPECT_FALSE(plat::ui::Item(GetDialogWindow(dialog_), 12).ownText);
 }
 
 TEST_F(DialogTest, ControlDataByTag) {

@@ -1,5 +1,6 @@
 // QuickDraw: the documented text metrics, the current port's settings, pen strokes,
 // buffer flushes, regions and offscreen worlds with their memory failure hooks.
+#include <clocale>
 #include <cstring>
 #include <string>
 
@@ -42,6 +43,28 @@ TEST_F(DialogTest, StringWidthFollowsTheDocumentedMetrics) {
   EXPECT_EQ(Width("AAAAAAA..."), 58);
   EXPECT_EQ(Width("AAAAAAA.."), 55);
   EXPECT_EQ(StringWidth(nullptr), 0);
+}
+
+// The program's texts are UTF-8: a character is measured once, whatever its bytes, and a
+// Japanese one as two columns (in a UTF-8 locale, as the program runs in one).
+TEST_F(DialogTest, StringWidthMeasuresUtf8CharactersNotBytes) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  SetPort(GetDialogPort(dialog_));
+  TextSize(0);
+  struct Case {
+    const char* text;
+    SInt16 width;
+  } cases[] = {
+      {"caf\xc3\xa9", 28},                        // é: two bytes, one character
+      {"\xe6\x9b\xb4\xe6\x96\xb0", 28},           // 更新: two wide characters
+      {"Mod\xe6\x9b\xb4:", 11 + 7 + 7 + 14 + 3}, // mixed
+      {"a\xe6\x9b", 7 + 7 + 7},                   // a sequence cut short: a byte each
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Width(c.text), c.width);
+  }
+  std::setlocale(LC_CTYPE, "C");
 }
 
 TEST_F(DialogTest, TextSettingsBelongToTheCurrentPort) {

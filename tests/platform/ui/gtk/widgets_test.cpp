@@ -74,7 +74,7 @@ TEST(GtkKeys, ReturnEnterEscAndPrintableCharactersGiveTheirCharacterCodes) {
 
 // A program text in a GTK label: Latin-1 bytes as UTF-8, CR as a line break, other control
 // bytes as spaces.
-TEST(GtkText, ProgramBytesAsUtf8WithLineBreaks) {
+TEST(GtkText, ProgramTextsAsValidUtf8WithLineBreaks) {
   struct Case {
     std::string bytes, shown;
   } cases[] = {
@@ -82,7 +82,11 @@ TEST(GtkText, ProgramBytesAsUtf8WithLineBreaks) {
       {"one\rtwo", "one\ntwo"},
       {"tab\there\x7F", "tab here "},
       {std::string("a\0b", 3), "a b"},
-      {"caf\xE9 \xFF", "caf\xC3\xA9 \xC3\xBF"},
+      // UTF-8 as it is, Japanese included; a byte of no well-formed character as U+FFFD.
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"\xE6\x9B\xB4\xE6\x96\xB0", "\xE6\x9B\xB4\xE6\x96\xB0"},
+      {"caf\xE9 \xFF", "caf\xEF\xBF\xBD \xEF\xBF\xBD"},
+      {"cut \xE6\x9B", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,86 @@ TEST(TerminalText, BreaksAtCarriageReturnsAndSpacesWithinTheItem) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(term::WrapText(c.text, c.width, c.maxLines), c.lines);
   }
+}
+
+// Texts in the user's language: UTF-8, laid out by the columns each character takes in a
+// UTF-8 locale (a Japanese character two), never by bytes.
+class TerminalWideText : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr); }
+  void TearDown() override { std::setlocale(LC_CTYPE, "C"); }
+};
+
+TEST_F(TerminalWideText, CountsColumnsNotBytes) {
+  EXPECT_EQ(term::Columns("Update"), 6);
+  EXPECT_EQ(term::Columns("Schlie\xC3\x9F" "en"), 9);          // ß: two bytes, one column
+  EXPECT_EQ(term::Columns("\xE6\x9B\xB4\xE6\x96\xB0"), 4);  // 更新: two columns each
+  EXPECT_EQ(term::Columns(term::ButtonText("\xE6\x9B\xB4\xE6\x96\xB0", true, true)), 10);
+}
+
+TEST_F(TerminalWideText, BreaksLinesByColumns) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a two-byte letter takes one column", "Schlie\xC3\x9F" "en Sie ihn", 9,
+       {"Schlie\xC3\x9F" "en", "Sie ihn"}},
+      // プリンターを更新 (8 characters, 16 columns) in 10 columns: five characters, then three.
+      {"Japanese, without spaces, is cut between characters",
+       "\xE3\x83\x97\xE3\x83\xAA\xE3\x83\xB3\xE3\x82\xBF\xE3\x83\xBC"
+       "\xE3\x82\x92\xE6\x9B\xB4\xE6\x96\xB0",
+       10,
+       {"\xE3\x83\x97\xE3\x83\xAA\xE3\x83\xB3\xE3\x82\xBF\xE3\x83\xBC",
+        "\xE3\x82\x92\xE6\x9B\xB4\xE6\x96\xB0"}},
+      // 「開始」をクリック in 8 columns: not after 「 nor before 」.
+      {"a Japanese line neither ends with an opening mark nor starts with a closing one",
+       "\xE3\x80\x8C\xE9\x96\x8B\xE5\xA7\x8B\xE3\x80\x8D\xE3\x82\x92\xE3\x82\xAF"
+       "\xE3\x83\xAA\xE3\x83\x83\xE3\x82\xAF",
+       8,
+       {"\xE3\x80\x8C\xE9\x96\x8B\xE5\xA7\x8B\xE3\x80\x8D",
+        "\xE3\x82\x92\xE3\x82\xAF\xE3\x83\xAA\xE3\x83\x83", "\xE3\x82\xAF"}},
+      // ab 機種と in 6 columns: the break between wide characters fills the line.
+      {"Japanese breaks between its characters rather than at an earlier space",
+       "ab \xE6\xA9\x9F\xE7\xA8\xAE\xE3\x81\xA8", 6,
+       {"ab \xE6\xA9\x9F", "\xE7\xA8\xAE\xE3\x81\xA8"}},
+      {"a wide character that would stick out goes to the next line",
+       "ab\xE6\x9B\xB4\xE6\x96\xB0", 3, {"ab", "\xE6\x9B\xB4", "\xE6\x96\xB0"}},
+      {"a wide character wider than the line still moves on", "\xE6\x9B\xB4x", 1,
+       {"\xE6\x9B\xB4", "x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto lines = term::WrapText(c.text, c.width, 9);
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
+TEST_F(TerminalWideText, KeepsCharactersAndStopsWhatCouldChangeTheTerminal) {
+  struct Case {
+    const char* what;
+    std::string text, shown;
+  } cases[] = {
+      {"accented letters and Japanese stay", "\xC3\xA9t\xC3\xA9 \xE6\x9B\xB4", "\xC3\xA9t\xC3\xA9 \xE6\x9B\xB4"},
+      {"a C1 control (CSI) is stopped", "a\xC2\x9B" "2Jb", "a?2Jb"},
+      {"a right-to-left override is stopped", "a\xE2\x80\xAE" "b", "a?b"},
+      {"a sequence cut short", "a\xE6\x9B", "a??"},
+      {"an overlong form of '/'", "\xC0\xAF", "??"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(term::Printable(c.text), c.shown);
+  }
+}
+
+TEST_F(TerminalWideText, SlicesByColumnsAndBlanksAHalfCharacter) {
+  const std::string text = "a\xE6\x9B\xB4" "b";  // a更b: columns a, 更, 更, b
+  EXPECT_EQ(term::SliceColumns(text, 1, 2), "\xE6\x9B\xB4");
+  EXPECT_EQ(term::SliceColumns(text, 0, 2), "a ");
+  EXPECT_EQ(term::SliceColumns(text, 2, 2), " b");
+  EXPECT_EQ(term::SliceColumns(text, 0, 9), text);
+  EXPECT_EQ(term::SliceColumns(text, 4, 2), "");
 }
 
 TEST(TerminalButtons, TellActiveDefaultAndInactiveApartInPlainCharacters) {

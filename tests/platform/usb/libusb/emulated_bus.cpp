@@ -496,9 +496,14 @@ int StartEmulated(const std::vector<std::string>& args, const std::string& outpu
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
-    if (entry.starts_with("LD_PRELOAD=") || entry.starts_with("ASAN_OPTIONS=")) continue;
+    if (entry.starts_with("LD_PRELOAD=") || entry.starts_with("ASAN_OPTIONS=") ||
+        entry.starts_with("LANGUAGE=") || entry.starts_with("LC_ALL="))
+      continue;
     env.push_back(entry);
   }
+  // English, whatever the machine's locale: the tests read the program's texts.
+  env.push_back("LANGUAGE=");
+  env.push_back("LC_ALL=C.UTF-8");
   env.push_back("LD_PRELOAD=libumockdev-preload.so.0");
   // In a sanitized build the preload library comes before the sanitizer's runtime.
   const char* asan = std::getenv("ASAN_OPTIONS");
