@@ -126,6 +126,16 @@ rm fw/a.dat
 complete_line --firmware "fw/"
 [[ $(words) == "fw/notes.txt" ]] || fail "--firmware without .dat: [$(words)]"
 
+# In the user's language the options are the same: the completion reads --help in English.
+saved_all=${LC_ALL-} saved_language=${LANGUAGE-}
+export LC_ALL=C.UTF-8 LANGUAGE=de
+[[ $("$program" --help 2>&1) != $(LC_ALL=C LANGUAGE= "$program" --help 2>&1) ]] ||
+  fail "--help is not in German here: the check below would prove nothing"
+expect "headless terminal gtk" --ui ""
+expect "--allow-older" --allow-o
+expect "--json" --simulate --js
+export LC_ALL=$saved_all LANGUAGE=$saved_language
+
 if ((failures)); then
   echo "$failures check(s) failed"
   exit 1
