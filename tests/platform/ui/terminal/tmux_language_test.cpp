@@ -1,7 +1,8 @@
-// The program in a terminal in Japanese (LANGUAGE=ja), 80 by 24: a whole update, every state
-// read from the screen. Japanese characters take two columns: the frame stays aligned and
-// every text of every state shows whole, however its lines are broken. Its own process: the
-// string lists are read in Japanese here too, to compare.
+// The program in a terminal in each language it ships (LANGUAGE=<lang>), 80 by 24: a whole
+// update, every state read from the screen. The frame stays aligned (Japanese characters
+// take two columns) and every text of every state shows whole, however its lines are
+// broken. Each test is a process of its own (ctest runs them one by one): the string lists
+// are read here in the same language, to compare.
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -68,21 +69,22 @@ std::string NoSpaces(std::string s) {
   return s;
 }
 
-class JapaneseTerminal : public ::testing::Test {
+class LanguageTerminal : public ::testing::TestWithParam<const char*> {
  protected:
-  static void SetUpTestSuite() {
-    ::setenv("LANGUAGE", "ja", 1);
+  // Binding the catalogues again also drops the texts gettext looked up in another language.
+  void SetUp() override {
+    ::setenv("LANGUAGE", GetParam(), 1);
     ::setenv("LC_ALL", "C.UTF-8", 1);
     std::setlocale(LC_ALL, "");
     plat::text::BindCatalogues(LOCALE_DIR);
   }
 
-  JapaneseTerminal() : bundle_({"JA-100"}, "4.20") {}
+  LanguageTerminal() : bundle_({"LT-100"}, "4.20") {}
 
   void Start() {
     const std::string scenario =
-        bundle_.Write("scenario.json", R"({"printers":[{"model":"JA-100","version":"0.42"}]})");
-    const std::string command = "LANGUAGE=ja '" FLUSHUTIL_BINARY "' --bundle '" + bundle_.Program() +
+        bundle_.Write("scenario.json", R"({"printers":[{"model":"LT-100","version":"0.42"}]})");
+    const std::string command = std::string("LANGUAGE=") + GetParam() + " '" FLUSHUTIL_BINARY "' --bundle '" + bundle_.Program() +
                                 "' --simulate='" + scenario + "' --virtual-clock";
     session_ = std::make_unique<termtest::Session>(command, 80, 24, bundle_.Folder());
   }
@@ -121,8 +123,8 @@ class JapaneseTerminal : public ::testing::Test {
   std::unique_ptr<termtest::Session> session_;
 };
 
-TEST_F(JapaneseTerminal, AWholeUpdateShowsEveryTextWholeAndAligned) {
-  ASSERT_NE(Dlg(6), "Printer Firmware Update") << "the test's string lists are not in Japanese";
+TEST_P(LanguageTerminal, AWholeUpdateShowsEveryTextWholeAndAligned) {
+  ASSERT_NE(Dlg(6), "Printer Firmware Update") << "the test's string lists are not in " << GetParam();
   Start();
   const std::string ready = Expect(
       [](const std::string& s) { return termtest::MarkerLit(s, Dlg(12)) && Button(s, Dlg(4)) == Shown::kActive; },
@@ -137,7 +139,7 @@ TEST_F(JapaneseTerminal, AWholeUpdateShowsEveryTextWholeAndAligned) {
       [](const std::string& s) { return Button(s, Dlg(1)) == Shown::kActive; }, "the confirmation");
   ExpectAligned(running, "RUNNING");
   for (short label : {7, 8, 9, 10, 11, 18, 19}) ExpectWhole(running, Dlg(label), "a label");
-  for (const char* value : {"JA-100", "0.42", "4.20"}) ExpectWhole(running, value, "a value");
+  for (const char* value : {"LT-100", "0.42", "4.20"}) ExpectWhole(running, value, "a value");
   ExpectWhole(running, Text(500, 1), "the status line");
 
   session_->Keys({"Tab", "Tab", "Space"});  // Update
@@ -154,5 +156,10 @@ TEST_F(JapaneseTerminal, AWholeUpdateShowsEveryTextWholeAndAligned) {
   session_->Keys({"Enter"});
   EXPECT_EQ(session_->ExitStatus(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, LanguageTerminal, ::testing::Values("de", "fr", "es", "ja"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
 
 }  // namespace
