@@ -9,9 +9,13 @@
 //
 // The large font is GTK's interface font, set in a settings.ini of a private
 // XDG_CONFIG_HOME (the setting a desktop's font preference gives); scale 2 is GDK_SCALE.
+// The translations are laid out at the default font, each in the language it is
+// (LANGUAGE=<lang>), with the test's own texts read in the same language.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/text/translate.h"
 #include "tests/platform/ui/gtk/window_session.h"
 #include "ui/dialog_items.h"
 
@@ -201,6 +206,7 @@ struct Setting {
   const char* gdkScale;  // GDK_SCALE; null: not set
   int scale;             // the device scale the window gets
   double spread;         // the body is at least this many times the template's size
+  const char* language = nullptr;  // LANGUAGE; null: the environment's (English in the tests)
 };
 
 void PrintTo(const Setting& s, std::ostream* out) { *out << s.name; }
@@ -209,6 +215,10 @@ const Setting kSettings[] = {
     {"DefaultFont", nullptr, nullptr, 1, 1.0},
     {"LargeFont", "Sans 16", nullptr, 1, 1.5},
     {"Scale2", nullptr, "2", 2, 1.0},
+    {"German", nullptr, nullptr, 1, 1.0, "de"},
+    {"French", nullptr, nullptr, 1, 1.0, "fr"},
+    {"Spanish", nullptr, nullptr, 1, 1.0, "es"},
+    {"Japanese", nullptr, nullptr, 1, 1.0, "ja"},
 };
 
 class WindowLayout : public ::testing::TestWithParam<Setting> {
@@ -216,7 +226,18 @@ class WindowLayout : public ::testing::TestWithParam<Setting> {
   void SetUp() override {
     ASSERT_TRUE(x_.Up()) << "Xvfb did not start";
     desk_ = std::make_unique<wintest::Desk>(x_);
+    if (GetParam().language) {
+      // Binding the catalogues again also drops texts looked up in another language.
+      ::setenv("LANGUAGE", GetParam().language, 1);
+      ::setenv("LC_ALL", "C.UTF-8", 1);
+      std::setlocale(LC_ALL, "");
+      plat::text::BindCatalogues(LOCALE_DIR);
+    }
     title_ = wintest::Text(ui::kListDialog, ui::kStrWindowTitle);
+    if (GetParam().language) {
+      ASSERT_NE(title_, "Printer Firmware Update")
+          << "the test's string lists are not in " << GetParam().language;
+    }
     reports_ = bundle_.Folder() + "/layout";
     transcript_ = bundle_.Folder() + "/window.jsonl";
     const std::string config = bundle_.Folder() + "/config";
@@ -231,6 +252,10 @@ class WindowLayout : public ::testing::TestWithParam<Setting> {
     env["FLUSHUTIL_GTK_LAYOUT"] = reports_;
     env["LSAN_OPTIONS"] = "suppressions=" FLUSHUTIL_LSAN_SUPPRESSIONS;
     if (GetParam().gdkScale) env["GDK_SCALE"] = GetParam().gdkScale;
+    if (GetParam().language) {
+      env["LANGUAGE"] = GetParam().language;
+      env["LC_ALL"] = "C.UTF-8";
+    }
     const std::string scenario =
         bundle_.Write("scenario.json", R"({"printers":[{"model":"GT-200","version":"0.42"}]})");
     program_ = std::make_unique<wintest::Program>(
