@@ -5,6 +5,7 @@
 // are read here in the same language, to compare.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cwchar>
@@ -119,6 +120,14 @@ class LanguageTerminal : public ::testing::TestWithParam<const char*> {
     EXPECT_NE(Flat(screen).find(NoSpaces(text)), std::string::npos) << what << ": " << text << "\n" << screen;
   }
 
+  // Whole on one row of the screen, unbroken.
+  static void ExpectOnOneRow(const std::string& screen, const std::string& text, const char* what) {
+    const auto rows = Rows(screen);
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const std::string& row) {
+      return Flat(row).find(NoSpaces(text)) != std::string::npos;
+    })) << what << " is broken over rows: " << text << "\n" << screen;
+  }
+
   termtest::Bundle bundle_;
   std::unique_ptr<termtest::Session> session_;
 };
@@ -132,7 +141,8 @@ TEST_P(LanguageTerminal, AWholeUpdateShowsEveryTextWholeAndAligned) {
   ExpectAligned(ready, "READY");
   ExpectWhole(ready, Dlg(6), "the title");
   for (short line : {15, 16, 17}) ExpectWhole(ready, Dlg(line), "a fixed text");
-  for (short line : {1, 2, 3, 4, 5, 6, 7, 9}) ExpectWhole(ready, Text(-1500, line), "an instruction");
+  // Each instruction is one line of the text, as it is in English.
+  for (short line : {1, 2, 3, 4, 5, 6, 7, 9}) ExpectOnOneRow(ready, Text(-1500, line), "an instruction");
 
   session_->Keys({"Tab", "Space"});  // Start
   const std::string running = Expect(
