@@ -21,21 +21,18 @@ constexpr UInt32 kTimeoutMs = 2000;
 // The USB printer class: the interface that answers GET_DEVICE_ID.
 constexpr UInt8 kPrinterClass = 7;
 
-const char* Problem(IOReturn status) {
+// Why a printer that could not be opened cannot be asked: the text shown (marked for the
+// catalogue) and the stable word.
+struct Problem {
+  const char* text;
+  const char* code;
+};
+Problem OpenProblem(IOReturn status) {
   switch (status) {
-    case kIOReturnExclusiveAccess: return N_("in use by another program");
-    case kIOReturnNotPermitted: return N_("no permission");
-    case kIOReturnNoDevice: return N_("left the bus");
-    default: return N_("does not answer");
-  }
-}
-
-const char* ProblemCode(IOReturn status) {
-  switch (status) {
-    case kIOReturnExclusiveAccess: return "printer-busy";
-    case kIOReturnNotPermitted: return "no-permission";
-    case kIOReturnNoDevice: return "printer-unplugged";
-    default: return "no-answer";
+    case kIOReturnExclusiveAccess: return {N_("in use by another program"), "printer-busy"};
+    case kIOReturnNotPermitted: return {N_("no permission"), "no-permission"};
+    case kIOReturnNoDevice: return {N_("left the bus"), "printer-unplugged"};
+    default: return {N_("does not answer"), "no-answer"};
   }
 }
 
@@ -72,8 +69,9 @@ std::vector<ListedPrinter> ListPrinters(Host& host) {
     Handle handle = 0;
     const IOReturn status = host.Open(info.id, false, &handle);
     if (status != kIOReturnSuccess) {
-      p.problem = Problem(status);
-      p.problemCode = ProblemCode(status);
+      const Problem problem = OpenProblem(status);
+      p.problem = problem.text;
+      p.problemCode = problem.code;
       out.push_back(std::move(p));
       continue;
     }

@@ -13,6 +13,8 @@ namespace plat::boot {
 namespace {
 
 constexpr int kRefused = 2;
+// The next step after a refusal, on stderr and in the JSON alike.
+constexpr const char* kTryHelp = N_("Try 'flushutil --help'.");
 
 // A refusal with --json: one JSON object on stdout, so that a script reads the outcome the
 // same way as after any other run.
@@ -26,7 +28,7 @@ void WriteRefusalJson(std::FILE* out, const std::string& message) {
                               {"causeCode", "refused"},
                               {"cause", message},
                               {"nextStepCode", "fix-command-line"},
-                              {"nextStep", "Try 'flushutil --help'."},
+                              {"nextStep", _(kTryHelp)},
                               {"message", message}};
   std::fprintf(out, "%s\n", DumpJson(doc).c_str());
 }
@@ -42,7 +44,7 @@ int Run(std::span<const std::string_view> args, const Services& services, std::F
         std::FILE* err) {
   const Result<CommandLine> parsed = ParseCommandLine(args);
   if (!parsed) {
-    std::fprintf(err, "flushutil: %s\n%s\n", parsed.error().c_str(), _("Try 'flushutil --help'."));
+    std::fprintf(err, "flushutil: %s\n%s\n", parsed.error().c_str(), _(kTryHelp));
     if (AsksForJson(args)) WriteRefusalJson(out, parsed.error());
     if (services.refused) services.refused(args, parsed.error());
     return kRefused;

@@ -27,9 +27,17 @@ bool Pressable(WindowRef w, int item) {
 
 }  // namespace
 
-bool Confirms(const Policy& policy, std::string_view printerVersion, std::string_view fileVersion) {
-  const int c = CompareVersions(fileVersion, printerVersion);
+namespace {
+
+// Whether the policy confirms a file whose version compares to the printer's as `c`.
+bool Allows(const Policy& policy, int c) {
   return c > 0 || (c == 0 && policy.allowReinstall) || (c < 0 && policy.allowOlder);
+}
+
+}  // namespace
+
+bool Confirms(const Policy& policy, std::string_view printerVersion, std::string_view fileVersion) {
+  return Allows(policy, CompareVersions(fileVersion, printerVersion));
 }
 
 Decision Decide(const Policy& policy, bool inUpdateMode, std::string_view printerVersion,
@@ -38,7 +46,7 @@ Decision Decide(const Policy& policy, bool inUpdateMode, std::string_view printe
   if (printerVersion.empty() || fileVersion.empty()) return {true, "version-unknown"};
   const int c = CompareVersions(fileVersion, printerVersion);
   const char* reason = c > 0 ? "newer-version" : c == 0 ? "same-version" : "older-version";
-  return {Confirms(policy, printerVersion, fileVersion), reason};
+  return {Allows(policy, c), reason};
 }
 
 std::span<const plat::ui::DialogUser::Printed> User::PrintedItems() const {

@@ -131,11 +131,18 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The cells a character of a printable text takes: 1 for ASCII, 2 for a wide character.
+int CharCells(const text::Utf8Char& c) { return c.code < 0x80 ? 1 : std::max(0, text::CharColumns(c.code)); }
+
+}  // namespace
+
 int Columns(std::string_view printable) {
   int columns = 0;
   for (std::size_t at = 0; at < printable.size();) {
     const text::Utf8Char c = text::DecodeUtf8(printable, at);
-    columns += c.code < 0x80 ? 1 : std::max(0, text::CharColumns(c.code));
+    columns += CharCells(c);
     at += c.length;
   }
   return columns;
@@ -148,7 +155,7 @@ std::string SliceColumns(std::string_view printable, int from, int count) {
   int column = 0;
   for (std::size_t at = 0; at < printable.size() && column < to;) {
     const text::Utf8Char c = text::DecodeUtf8(printable, at);
-    const int width = c.code < 0x80 ? 1 : std::max(0, text::CharColumns(c.code));
+    const int width = CharCells(c);
     if (column >= from && column + width <= to) {
       out.append(printable.substr(at, c.length));
     } else {
@@ -207,7 +214,7 @@ std::vector<std::string> WrapText(std::string_view text, int width, int maxLines
       int previousWidth = 0;
       for (std::size_t at = 0; at < paragraph.size();) {
         const text::Utf8Char c = text::DecodeUtf8(paragraph, at);
-        const int w = c.code < 0x80 ? 1 : std::max(0, text::CharColumns(c.code));
+        const int w = CharCells(c);
         if (c.code == ' ' && column <= width) space = at;
         if (at > 0 && (w == 2 || previousWidth == 2) && !ClosingMark(c.code) &&
             !OpeningMark(previous) && c.code != ' ' && previous != ' ' && column <= width)
