@@ -32,6 +32,9 @@ void Put(int row, int col, const std::string& text, int attr, int clipLeft, int 
 }
 
 void Box(int top, int left, int rows, int cols, int attr) {
+  // Blanked first, edges included: a wide character under an edge is then gone as a
+  // whole before the edge is drawn, rather than half overwritten.
+  for (int r = top; r < top + rows; ++r) ::mvhline(r, left, ' ', cols);
   ::attrset(attr);
   ::mvaddch(top, left, ACS_ULCORNER);
   ::mvhline(top, left + 1, ACS_HLINE, cols - 2);
@@ -42,7 +45,6 @@ void Box(int top, int left, int rows, int cols, int attr) {
   ::mvhline(top + rows - 1, left + 1, ACS_HLINE, cols - 2);
   ::mvaddch(top + rows - 1, left + cols - 1, ACS_LRCORNER);
   ::attrset(A_NORMAL);
-  for (int r = top + 1; r < top + rows - 1; ++r) ::mvhline(r, left + 1, ' ', cols - 2);
 }
 
 // A label centred in `width` columns starting at `left`.
@@ -152,7 +154,7 @@ void ScreenSize(int* rows, int* cols) { getmaxyx(stdscr, *rows, *cols); }
 
 void DrawWindow(const Screen& screen, const WindowView& view, const std::string& title,
                 const Placement& at, int defaultItem, int focus) {
-  const Cells content = ContentCells(view.content);
+  const Cells content = ContentCells(view.content, view.spread);
   const int frameRows = content.Rows() + 2;
   const int frameCols = content.Cols() + 2;
   const int frame = screen.Attribute(Ink::kFrame);
@@ -174,7 +176,7 @@ void DrawWindow(const Screen& screen, const WindowView& view, const std::string&
     const ItemState& item = view.items[i];
     if (!item.visible) continue;
     const int number = int(i) + 1;
-    Cells cells = ItemCells(item.kind, item.bounds);
+    Cells cells = ItemCells(item.kind, item.bounds, view.spread);
     // A text of the program's (a static text, the status line) may run on into the empty
     // rows under its box, down to the next item below it or the content's bottom: a longer
     // translation still shows whole where there is room.
@@ -182,7 +184,7 @@ void DrawWindow(const Screen& screen, const WindowView& view, const std::string&
       int bottom = content.Rows();
       for (const ItemState& other : view.items) {
         if (&other == &item || !other.visible) continue;
-        const Cells o = ItemCells(other.kind, other.bounds);
+        const Cells o = ItemCells(other.kind, other.bounds, view.spread);
         if (o.top >= cells.bottom && o.left < cells.right && o.right > cells.left)
           bottom = std::min(bottom, o.top);
       }
@@ -197,7 +199,7 @@ void DrawHelp(const Screen&, const WindowView& view, const Placement& at) {
   int rows = 0;
   int cols = 0;
   ScreenSize(&rows, &cols);
-  const int row = at.top + ContentCells(view.content).Rows() + 2;
+  const int row = at.top + ContentCells(view.content, view.spread).Rows() + 2;
   if (row >= rows) return;
   std::string help = _("Tab/arrows: choose  Space: press  Return: default button");
   if (view.closeBox.right > view.closeBox.left) help += std::string("  ") + _("q or Ctrl-C: close");

@@ -23,13 +23,20 @@ Point Middle(const Rect& r) {
 
 }  // namespace
 
-Cells ContentCells(const Rect& content) {
-  const int height = std::max(0, content.bottom - content.top);
-  const int width = std::max(0, content.right - content.left);
-  return Cells{0, 0, (height + kCellHeight - 1) / kCellHeight, (width + kCellWidth - 1) / kCellWidth};
+int Spread::Column(int x) const { return FloorDiv(x * steps, kCellWidth * kSpreadUnit); }
+
+int Spread::Pixel(int column) const {
+  return FloorDiv((2 * column + 1) * kCellWidth * kSpreadUnit, 2 * steps);
 }
 
-Cells ItemCells(ItemKind kind, const Rect& bounds) {
+Cells ContentCells(const Rect& content, Spread spread) {
+  const int height = std::max(0, content.bottom - content.top);
+  const int width = std::max(0, content.right - content.left);
+  const int across = kCellWidth * kSpreadUnit;
+  return Cells{0, 0, (height + kCellHeight - 1) / kCellHeight, (width * spread.steps + across - 1) / across};
+}
+
+Cells ItemCells(ItemKind kind, const Rect& bounds, Spread spread) {
   const int height = std::max(0, bounds.bottom - bounds.top);
   int rows = std::max(1, (height + kCellHeight / 2) / kCellHeight);
   if (SingleRow(kind)) rows = 1;
@@ -37,9 +44,72 @@ Cells ItemCells(ItemKind kind, const Rect& bounds) {
   Cells c;
   c.top = middleRow - (rows - 1) / 2;
   c.bottom = c.top + rows;
-  c.left = FloorDiv(bounds.left, kCellWidth);
-  c.right = std::max(c.left + 1, FloorDiv(bounds.right, kCellWidth));
+  c.left = spread.Column(bounds.left);
+  c.right = std::max(c.left + 1, spread.Column(bounds.right));
   return c;
+}
+
+namespace {
+
+// The columns of the longest line of a text broken at its carriage returns (and newlines).
+int LongestLine(std::string_view text) {
+  int longest = 0;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+    longest = std::max(longest, Columns(Printable(text.substr(start, end - start))));
+    if (end >= text.size()) break;
+    start = end + 1;
+  }
+  return longest;
+}
+
+// Whether every text fits at `spread`: each item's in its cells (as far as the content
+// shows them), the title between the close box and the frame's right edge.
+bool FitsAt(Spread spread, const Rect& content, int titleColumns, const std::vector<ItemState>& items,
+            const std::vector<int>& needed) {
+  const int cols = ContentCells(content, spread).Cols();
+  // The title bar: the close box and a space before the title, " title ", the corner.
+  if (titleColumns > 0 && titleColumns + 2 > cols - kCloseBoxLeft - kCloseBoxCols) return false;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (needed[i] == 0) continue;
+    const Cells cells = ItemCells(items[i].kind, items[i].bounds, spread);
+    if (std::min(cells.right, cols) - cells.left < needed[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int ColumnsNeeded(const ItemState& item, bool isDefault) {
+  if (!item.visible) return 0;
+  switch (item.kind) {
+    case ItemKind::kPushButton: return Columns(ButtonText(item.title, isDefault, item.active));
+    case ItemKind::kStateMarker: return Columns(MarkerText(item.title, item.active));
+    case ItemKind::kCheckBox:
+    case ItemKind::kRadioButton: return 4 + Columns(Printable(item.title));  // "[x] " or "(o) "
+    case ItemKind::kStaticText: return LongestLine(item.text);
+    case ItemKind::kEditText:
+    case ItemKind::kPopup:
+    case ItemKind::kProgressBar:
+    case ItemKind::kUser: return 0;
+  }
+  return 0;
+}
+
+Spread SpreadFor(const Rect& content, std::string_view title, const std::vector<ItemState>& items,
+                 int defaultItem) {
+  std::vector<int> needed(items.size(), 0);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const Rect& b = items[i].bounds;
+    if (b.right > b.left) needed[i] = ColumnsNeeded(items[i], int(i) + 1 == defaultItem);
+  }
+  const int titleColumns = title.empty() ? 0 : Columns(Printable(title));
+  // The cells of an item do not grow steadily with the factor (its left edge may move a
+  // column before its right edge does), so each step is tried in turn from the smallest.
+  for (Spread spread; spread.steps < kMostSpread; ++spread.steps) {
+    if (FitsAt(spread, content, titleColumns, items, needed)) return spread;
+  }
+  return Spread{kMostSpread};
 }
 
 bool PlaceWindow(int rows, int cols, const Cells& content, int shiftRows, int shiftCols,
@@ -55,12 +125,16 @@ bool PlaceWindow(int rows, int cols, const Cells& content, int shiftRows, int sh
 }
 
 bool PointForCell(const WindowView& view, const Placement& at, int row, int col, Point* where) {
-  const Cells content = ContentCells(view.content);
+  const Cells content = ContentCells(view.content, view.spread);
   const int r = row - at.ContentTop();
   const int c = col - at.ContentLeft();
-  // The middle of the cell, in global pixels.
+  // The middle of the cell, in global pixels; in a spread window the last column may
+  // stand for less than a whole cell, whose middle is then the content's last pixel.
+  const int across = c >= 0 && c < content.Cols()
+                         ? std::min(view.spread.Pixel(c), view.content.right - view.content.left - 1)
+                         : view.spread.Pixel(c);
   const Point cell{SInt16(view.content.top + r * kCellHeight + kCellHeight / 2),
-                   SInt16(view.content.left + c * kCellWidth + kCellWidth / 2)};
+                   SInt16(view.content.left + across)};
   if (row == at.top && col > at.left && col <= at.left + content.Cols()) {
     const int fromLeft = col - at.left;
     if (view.closeBox.right > view.closeBox.left && fromLeft >= kCloseBoxLeft &&
@@ -76,7 +150,7 @@ bool PointForCell(const WindowView& view, const Placement& at, int row, int col,
   }
   if (!content.Contains(r, c)) return false;
   for (const ItemState& item : view.items) {
-    if (item.visible && ItemCells(item.kind, item.bounds).Contains(r, c)) {
+    if (item.visible && ItemCells(item.kind, item.bounds, view.spread).Contains(r, c)) {
       const Point m = Middle(item.bounds);
       *where = Point{SInt16(view.content.top + m.v), SInt16(view.content.left + m.h)};
       return true;

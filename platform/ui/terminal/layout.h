@@ -17,6 +17,23 @@ namespace plat::ui::terminal {
 constexpr int kCellWidth = 6;
 constexpr int kCellHeight = 16;
 
+// How far a dialog spreads across the terminal: every x and every width of its template
+// times one factor, at least 1, in steps of 1/kSpreadUnit (the factor is steps / kSpreadUnit).
+// One cell then stands for 6 / factor pixels across and still 16 down: positions and sizes
+// grow together, so rows, columns and the order items read in stay as the template has them.
+constexpr int kSpreadUnit = 120;
+// No dialog spreads wider than this (a text that would need more is cut; a dialog this wide
+// needs a terminal of several hundred columns, so the too-small note shows instead).
+constexpr int kMostSpread = 4 * kSpreadUnit;
+struct Spread {
+  int steps = kSpreadUnit;  // the factor times kSpreadUnit; kSpreadUnit: not spread
+  // The column of the cell that template pixel x (from the content's left edge) falls in.
+  int Column(int x) const;
+  // The pixel (from the content's left edge) in the middle of column `column`.
+  int Pixel(int column) const;
+  friend bool operator==(const Spread&, const Spread&) = default;
+};
+
 // A block of cells, rows [top, bottom) and columns [left, right).
 struct Cells {
   int top = 0;
@@ -30,13 +47,29 @@ struct Cells {
   }
 };
 
-// The size of a window's content in cells (top and left 0).
-Cells ContentCells(const Rect& content);
+// The size of a window's content in cells (top and left 0), spread by `spread`.
+Cells ContentCells(const Rect& content, Spread spread);
 
 // The cells an item covers, relative to the content's top-left cell. Buttons, markers,
 // fields and bars take one row (the one through their middle); a text takes as many rows
-// as its height holds, centred the same way. At least one row and one column.
-Cells ItemCells(ItemKind kind, const Rect& bounds);
+// as its height holds, centred the same way. At least one row and one column. Across, the
+// item's edges are spread by `spread`.
+Cells ItemCells(ItemKind kind, const Rect& bounds, Spread spread);
+
+// The columns an item's text needs on one row of its cells: a button's face, a state
+// marker's face, a static text's longest line (as its carriage returns break it). 0 for a
+// hidden item and for what the spread does not answer for: a field (its device texts are
+// shortened to the field; the program's status line runs on into the rows under it), a
+// bar, a popup.
+int ColumnsNeeded(const ItemState& item, bool isDefault);
+
+// The smallest spread, from 1 upwards in steps of 1/kSpreadUnit, at which every visible
+// item's text (ColumnsNeeded) fits its cells on one row and the title fits its title bar;
+// kMostSpread when none up to it does. An item whose template rectangle has no width
+// cannot be widened by spreading and is left out. `defaultItem` is the item drawn as the
+// default button (0: none).
+Spread SpreadFor(const Rect& content, std::string_view title, const std::vector<ItemState>& items,
+                 int defaultItem);
 
 // Where a window's frame sits on a screen: the frame's top-left cell. The title bar is the
 // frame's top row, the content starts one row and one column inside.
@@ -59,6 +92,7 @@ bool PlaceWindow(int rows, int cols, const Cells& content, int shiftRows, int sh
 // a cell of the close box for the middle of the close box; other cells of the title bar
 // and the content for the middle of that cell. Cells outside the window: false.
 struct WindowView {
+  Spread spread;    // how its cells spread across the template
   Rect content{};   // global pixels
   Rect titleBar{};  // global pixels
   Rect closeBox{};  // global pixels; empty without a close box

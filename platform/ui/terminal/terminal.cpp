@@ -48,6 +48,14 @@ WindowView ViewOf(WindowRef w) {
 
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
+// The whole columns a window dragged by `dh` pixels moves by: the nearest, since a drag from
+// one cell to another moves it by the pixels between their middles, which a spread window
+// rounds (6 pixels a column when it is not spread).
+int ShiftColumns(int dh, Spread spread) {
+  const int across = kCellWidth * kSpreadUnit;
+  return FloorDiv(2 * dh * spread.steps + across, 2 * across);
+}
+
 class TerminalBackend final : public Backend {
  public:
   explicit TerminalBackend(std::unique_ptr<Screen> screen) : screen_(std::move(screen)) {}
@@ -57,6 +65,7 @@ class TerminalBackend final : public Backend {
     pace_.Changed();
     if (gone) {
       homes_.erase(window);
+      spreads_.erase(window);
       if (window == painted_) painted_ = nullptr;
     }
   }
@@ -357,11 +366,13 @@ class TerminalBackend final : public Backend {
 
   // The buttons that can be pressed in reading order: by row, then left to right, as the
   // person sees them (not by item number).
-  static std::vector<int> ReadingOrder(WindowRef w) {
+  std::vector<int> ReadingOrder(WindowRef w) const {
+    const auto spread = spreads_.find(w);
+    const Spread shown = spread == spreads_.end() ? Spread{} : spread->second;
     std::vector<std::pair<Cells, int>> buttons;
     for (int i = 1; i <= ItemCount(w); ++i) {
       const ItemState s = Item(w, i);
-      if (Pressable(s)) buttons.emplace_back(ItemCells(s.kind, s.bounds), i);
+      if (Pressable(s)) buttons.emplace_back(ItemCells(s.kind, s.bounds, shown), i);
     }
     std::stable_sort(buttons.begin(), buttons.end(), [](const auto& a, const auto& b) {
       return a.first.top != b.first.top ? a.first.top < b.first.top : a.first.left < b.first.left;
@@ -383,7 +394,7 @@ class TerminalBackend final : public Backend {
   }
 
   bool inWindow(int row, int col) const {
-    const Cells content = ContentCells(view_.content);
+    const Cells content = ContentCells(view_.content, view_.spread);
     return row >= at_.top && row < at_.top + content.Rows() + 2 && col >= at_.left &&
            col < at_.left + content.Cols() + 2;
   }
@@ -394,7 +405,7 @@ class TerminalBackend final : public Backend {
     Point p{};
     if (PointForCell(view_, at_, row, col, &p)) return p;
     return Point{SInt16(view_.content.top + (row - at_.ContentTop()) * kCellHeight + kCellHeight / 2),
-                 SInt16(view_.content.left + (col - at_.ContentLeft()) * kCellWidth + kCellWidth / 2)};
+                 SInt16(view_.content.left + view_.spread.Pixel(col - at_.ContentLeft()))};
   }
 
   void Paint() {
@@ -407,10 +418,16 @@ class TerminalBackend final : public Backend {
     painted_ = nullptr;
     if (w) {
       view_ = ViewOf(w);
+      // Spread as far as the texts now shown need, and never back while the window lives:
+      // a later state with longer texts widens it, a shorter one does not make it jump.
+      Spread& spread = spreads_[w];
+      const Spread wanted = SpreadFor(view_.content, WindowTitle(w), view_.items, DefaultItem(w));
+      if (wanted.steps > spread.steps) spread = wanted;
+      view_.spread = spread;
       const Rect home = homes_.try_emplace(w, view_.content).first->second;
-      const Cells content = ContentCells(view_.content);
+      const Cells content = ContentCells(view_.content, spread);
       const int shiftRows = FloorDiv(view_.content.top - home.top, kCellHeight);
-      const int shiftCols = FloorDiv(view_.content.left - home.left, kCellWidth);
+      const int shiftCols = ShiftColumns(view_.content.left - home.left, spread);
       if (PlaceWindow(rows, cols, content, shiftRows, shiftCols, &at_)) {
         painted_ = w;
         FixFocus(w);
@@ -442,6 +459,8 @@ class TerminalBackend final : public Backend {
   int focus_ = 0;
   // Where each window was first shown: a drag moves it by whole cells from there.
   std::map<WindowRef, Rect> homes_;
+  // How far each window is spread (see SpreadFor): it only grows while the window lives.
+  std::map<WindowRef, Spread> spreads_;
   // The window as last painted: what the person saw and clicked on.
   WindowRef painted_ = nullptr;
   WindowView view_;

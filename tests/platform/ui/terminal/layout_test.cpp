@@ -164,7 +164,7 @@ TEST(TerminalButtons, TellActiveDefaultAndInactiveApartInPlainCharacters) {
 }
 
 TEST(TerminalPlacement, CentresTheFrameAndKeepsADraggedOneOnTheScreen) {
-  const term::Cells content = term::ContentCells(Rect{80, 100, 400, 560});
+  const term::Cells content = term::ContentCells(Rect{80, 100, 400, 560}, term::Spread{});
   EXPECT_EQ(content.Rows(), 20);
   EXPECT_EQ(content.Cols(), 77);
   struct Case {
@@ -184,6 +184,133 @@ TEST(TerminalPlacement, CentresTheFrameAndKeepsADraggedOneOnTheScreen) {
     if (!c.fits) continue;
     EXPECT_EQ(at.top, c.top);
     EXPECT_EQ(at.left, c.left);
+  }
+}
+
+// The dialog spreads across by the smallest factor at which each text fits its cells.
+class TerminalSpread : public TerminalWideText {
+ protected:
+  static ItemState Shown(ItemKind kind, Rect bounds, std::string words) {
+    ItemState s;
+    s.kind = kind;
+    s.bounds = bounds;
+    s.visible = true;
+    s.active = true;
+    (kind == ItemKind::kStaticText || kind == ItemKind::kEditText ? s.text : s.title) = std::move(words);
+    return s;
+  }
+  // Whether every text fits its cells at `spread`, as DrawWindow shows it: within the
+  // content and on one row.
+  static bool AllFit(term::Spread spread, const Rect& content, const std::string& title,
+                     const std::vector<ItemState>& items, int defaultItem) {
+    const int cols = term::ContentCells(content, spread).Cols();
+    if (!title.empty() && term::Columns(title) + 2 > cols - term::kCloseBoxLeft - term::kCloseBoxCols)
+      return false;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const ItemState& item = items[i];
+      if (item.bounds.right <= item.bounds.left) continue;
+      const term::Cells cells = term::ItemCells(item.kind, item.bounds, spread);
+      if (std::min(cells.right, cols) - cells.left < term::ColumnsNeeded(item, int(i) + 1 == defaultItem))
+        return false;
+    }
+    return true;
+  }
+};
+
+constexpr Rect kContent{0, 0, 320, 460};  // the main dialog's content
+constexpr Rect kTextRow{40, 20, 56, 440};  // a fixed text: columns 3 to 73, 70 of them
+const std::string kJapanese = "\xE6\x9B\xB4";  // 更, two columns
+
+TEST_F(TerminalSpread, GrowsJustEnoughForTheWidestText) {
+  using K = ItemKind;
+  struct Case {
+    const char* what;
+    std::string title;
+    std::vector<ItemState> items;
+    int defaultItem;
+    int steps;  // the spread's factor times kSpreadUnit
+  } cases[] = {
+      {"nothing at all", "", {}, 0, 120},
+      {"English as it is", "Printer Firmware Update",
+       {Shown(K::kPushButton, {286, 350, 306, 440}, "Quit"), Shown(K::kStateMarker, {12, 20, 30, 150}, "Prepare"),
+        Shown(K::kStaticText, kTextRow, "Keep the printer on and connected while it is being updated.")},
+       1, 120},
+      {"a line of 70 columns fills its 70 cells", "", {Shown(K::kStaticText, kTextRow, std::string(70, 'x'))}, 0, 120},
+      // 71 columns: 440 and 20 pixels at 122/120 fall in columns 74 and 3.
+      {"one column more", "", {Shown(K::kStaticText, kTextRow, std::string(71, 'x'))}, 0, 122},
+      {"the longest of the lines a carriage return breaks", "",
+       {Shown(K::kStaticText, kTextRow, std::string(60, 'x') + "\r" + std::string(71, 'y') + "\r")}, 0, 122},
+      {"two lines of 70 where unbroken it would be 141", "",
+       {Shown(K::kStaticText, kTextRow, std::string(70, 'x') + "\r" + std::string(70, 'y'))}, 0, 120},
+      // 36 Japanese characters are 72 columns: at 123/120 the right edge is in column 75.
+      {"a wide character takes two columns", "", {Shown(K::kStaticText, kTextRow, [] {
+         std::string t;
+         for (int i = 0; i < 36; ++i) t += kJapanese;
+         return t;
+       }())}, 0, 123},
+      {"36 narrow characters fit", "", {Shown(K::kStaticText, kTextRow, std::string(36, 'x'))}, 0, 120},
+      // The button's cells are columns 58 to 73 (15). "[[ Quit at once ]]" (18) needs 350
+      // and 440 pixels 18 columns apart: columns 68 and 86 at 141/120 (at 140, 68 and 85).
+      {"a default button's face", "", {Shown(K::kPushButton, {286, 350, 306, 440}, "Quit at once")}, 1, 141},
+      // "[ Quit at once ]" (16): columns 59 and 75 at 123/120 (at 122, 59 and 74).
+      {"a button's face", "", {Shown(K::kPushButton, {286, 350, 306, 440}, "Quit at once")}, 0, 123},
+      {"a button's face that fits", "", {Shown(K::kPushButton, {286, 350, 306, 440}, "Quit now")}, 1, 120},
+      // "( ) " and 20 columns: 20 and 150 pixels in columns 3 and 27 at 130/120.
+      {"a marker's face", "", {Shown(K::kStateMarker, {12, 20, 30, 150}, std::string(20, 'x'))}, 0, 130},
+      // A label widened to its narrow letters' pixels (60 for 14 columns): columns 4 and 18
+      // at 162/120.
+      {"a label of narrow letters", "", {Shown(K::kStaticText, {106, 20, 122, 80}, "lilt lilt lilt")}, 0, 162},
+      {"the title between the close box and the corner", std::string(71, 't'), {}, 0, 120},
+      {"a title one column longer: the content takes 78", std::string(72, 't'), {}, 0, 121},
+      {"a hidden item does not count", "",
+       {[] {
+         ItemState s = Shown(K::kStaticText, kTextRow, std::string(200, 'x'));
+         s.visible = false;
+         return s;
+       }()}, 0, 120},
+      {"a field's outside text is shortened, not spread for", "",
+       {Shown(K::kEditText, {104, 200, 124, 440}, std::string(200, 'x'))}, 0, 120},
+      {"an empty text", "", {Shown(K::kStaticText, kTextRow, "")}, 0, 120},
+      {"a rectangle without width cannot be widened", "",
+       {Shown(K::kStaticText, {40, 20, 56, 20}, "words"), Shown(K::kStaticText, {40, 30, 56, 10}, "words")}, 0, 120},
+      {"no spread fits: the widest there is", "", {Shown(K::kStaticText, {40, 20, 56, 26}, std::string(200, 'x'))}, 0,
+       term::kMostSpread},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const term::Spread spread = term::SpreadFor(kContent, c.title, c.items, c.defaultItem);
+    EXPECT_EQ(spread.steps, c.steps);
+    if (spread.steps == term::kMostSpread) continue;
+    // It fits there, and at no smaller spread.
+    EXPECT_TRUE(AllFit(spread, kContent, c.title, c.items, c.defaultItem));
+    for (int steps = term::kSpreadUnit; steps < spread.steps; ++steps)
+      EXPECT_FALSE(AllFit(term::Spread{steps}, kContent, c.title, c.items, c.defaultItem)) << steps;
+  }
+}
+
+TEST(TerminalSpreadCells, StretchesColumnsAndKeepsRows) {
+  struct Case {
+    int steps;
+    int contentCols;
+    term::Cells button;  // the main dialog's Quit button, R(286, 350, 306, 440)
+  } cases[] = {
+      {120, 77, {18, 58, 19, 73}},
+      {168, 108, {18, 81, 19, 102}},  // 1.4: 460 * 1.4 / 6 = 107.3
+      {240, 154, {18, 116, 19, 146}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.steps);
+    const term::Spread spread{c.steps};
+    const term::Cells content = term::ContentCells(Rect{80, 100, 400, 560}, spread);
+    EXPECT_EQ(content.Rows(), 20);
+    EXPECT_EQ(content.Cols(), c.contentCols);
+    const term::Cells b = term::ItemCells(ItemKind::kPushButton, Rect{286, 350, 306, 440}, spread);
+    EXPECT_EQ(b.top, c.button.top);
+    EXPECT_EQ(b.bottom, c.button.bottom);
+    EXPECT_EQ(b.left, c.button.left);
+    EXPECT_EQ(b.right, c.button.right);
+    // Each column's middle pixel lies in that column, on both sides of the content's edge.
+    for (int col = -3; col < content.Cols(); ++col) EXPECT_EQ(spread.Column(spread.Pixel(col)), col) << col;
   }
 }
 
@@ -247,13 +374,15 @@ TEST_F(TerminalClicks, EveryCellOfADrawnItemClicksThatItem) {
       {"running items shown", running, {10}},
   };
   const term::Placement at{2, 5};
-  for (const Layout& l : layouts) {
-    SCOPED_TRACE(l.what);
-    const term::WindowView view = View(l.shown, l.hidden);
+  for (const Layout& l : layouts)
+  for (const int steps : {term::kSpreadUnit, 151, 2 * term::kSpreadUnit}) {
+    SCOPED_TRACE(std::string(l.what) + ", spread " + std::to_string(steps));
+    term::WindowView view = View(l.shown, l.hidden);
+    view.spread = term::Spread{steps};
     for (std::size_t i = 0; i < view.items.size(); ++i) {
       const ItemState& item = view.items[i];
       if (!item.visible) continue;
-      const term::Cells cells = term::ItemCells(item.kind, item.bounds);
+      const term::Cells cells = term::ItemCells(item.kind, item.bounds, view.spread);
       for (int r = cells.top; r < cells.bottom; ++r) {
         for (int c = cells.left; c < cells.right; ++c) {
           SCOPED_TRACE("item " + std::to_string(i + 1) + " cell " + std::to_string(r) + "," +
@@ -275,11 +404,13 @@ TEST_F(TerminalClicks, EveryCellOfADrawnItemClicksThatItem) {
 }
 
 TEST_F(TerminalClicks, TitleBarCellsAreTheCloseBoxOrTheDragRegion) {
-  const term::WindowView view = View({}, {});
+  for (const int steps : {term::kSpreadUnit, 151}) {
+  term::WindowView view = View({}, {});
+  view.spread = term::Spread{steps};
   const term::Placement at{0, 0};
-  const int cols = term::ContentCells(view.content).Cols();
+  const int cols = term::ContentCells(view.content, view.spread).Cols();
   for (int col = 1; col <= cols; ++col) {
-    SCOPED_TRACE("column " + std::to_string(col));
+    SCOPED_TRACE("spread " + std::to_string(steps) + ", column " + std::to_string(col));
     Point p{};
     ASSERT_TRUE(term::PointForCell(view, at, 0, col, &p));
     WindowRef w = nullptr;
@@ -288,7 +419,8 @@ TEST_F(TerminalClicks, TitleBarCellsAreTheCloseBoxOrTheDragRegion) {
   }
   Point p{};
   EXPECT_FALSE(term::PointForCell(view, at, 0, cols + 5, &p));
-  EXPECT_FALSE(term::PointForCell(view, at, term::ContentCells(view.content).Rows() + 3, 4, &p));
+  EXPECT_FALSE(term::PointForCell(view, at, term::ContentCells(view.content, view.spread).Rows() + 3, 4, &p));
+  }
 }
 
 }  // namespace
