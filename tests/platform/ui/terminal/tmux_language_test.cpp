@@ -3,8 +3,10 @@
 // needs a larger terminal: a whole update, every state read from the screen. The frame
 // stays aligned (Japanese characters take two columns) and every text of every state shows
 // whole: each line of the dialog's own texts on one row, the alerts' and the status line's
-// however their lines are broken. Each test is a process of its own (ctest runs them one by
-// one): the string lists are read here in the same language, to compare.
+// however their lines are broken. Then the note a too small terminal shows instead, and a
+// window that stays as wide as its longest state needed. Each test is a process of its own
+// (ctest runs them one by one): the string lists are read here in the same language, to
+// compare.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include "platform/text/translate.h"
 #include "platform/text/utf8.h"
 #include "tests/platform/ui/terminal/tmux_session.h"
+#include "tests/spawn.h"
 
 namespace {
 
@@ -114,6 +117,17 @@ std::string AlertFlat(const std::string& screen) {
   return {};
 }
 
+// The columns of the window's frame: its top row from corner to corner; 0 when none shows.
+int FrameCols(const std::string& screen) {
+  for (const std::string& row : Rows(screen)) {
+    const std::size_t left = row.find("\xE2\x94\x8C");   // ┌
+    const std::size_t right = row.rfind("\xE2\x94\x90");  // ┐
+    if (left != std::string::npos && right != std::string::npos)
+      return ColumnsBefore(row, right) - ColumnsBefore(row, left) + 1;
+  }
+  return 0;
+}
+
 // One run of the table: the language and the terminal's columns and rows.
 struct Run {
   const char* language;
@@ -137,10 +151,11 @@ class LanguageSession : public ::testing::Test {
     plat::text::BindCatalogues(LOCALE_DIR);
   }
 
-  void Start(const char* language, int cols, int rows) {
+  // `environment`: more variables for the program, "NAME='value' ...".
+  void Start(const char* language, int cols, int rows, const std::string& environment = "") {
     const std::string scenario =
         bundle_.Write("scenario.json", R"({"printers":[{"model":"LT-100","version":"0.42"}]})");
-    const std::string command = std::string("LANGUAGE=") + language + " '" FLUSHUTIL_BINARY "' --bundle '" + bundle_.Program() +
+    const std::string command = environment + " LANGUAGE=" + language + " '" FLUSHUTIL_BINARY "' --bundle '" + bundle_.Program() +
                                 "' --simulate='" + scenario + "' --virtual-clock";
     session_ = std::make_unique<termtest::Session>(command, cols, rows, bundle_.Folder());
   }
@@ -300,14 +315,8 @@ TEST_F(LanguageSession, ALongerDialogThanTheTerminalShowsTheTooSmallNote) {
       [](const std::string& s) { return termtest::MarkerLit(s, Dlg(12)); }, "the READY layout");
   ExpectAligned(ready, "READY");
   // The note asked for the frame the dialog now takes, and 22 rows.
-  const auto rows = Rows(ready);
-  const auto top = std::find_if(rows.begin(), rows.end(), [](const std::string& r) {
-    return r.find("\xE2\x94\x8C") != std::string::npos;
-  });
-  ASSERT_NE(top, rows.end()) << ready;
-  const std::size_t left = top->find("\xE2\x94\x8C");
-  const int frameCols = ColumnsBefore(*top, top->rfind("\xE2\x94\x90")) - ColumnsBefore(*top, left) + 1;
-  EXPECT_GT(frameCols, 80);
+  const int frameCols = FrameCols(ready);
+  EXPECT_GT(frameCols, 80) << ready;
   const std::string needs = plat::text::Format(plat::text::Translate(note), frameCols, 22, 80, 24);
   const std::size_t line = needs.find('\n') + 1;
   ExpectWhole(small, needs.substr(line, needs.find('\n', line) - line), "the size it needs");
@@ -318,5 +327,44 @@ TEST_F(LanguageSession, ALongerDialogThanTheTerminalShowsTheTooSmallNote) {
   EXPECT_EQ(session_->ExitStatus(), 4);  // quit before any update
 }
 #endif
+
+// A catalogue of the test's own whose only long text is the first line of the instructions,
+// shown in READY alone: the window widens for it in READY, and stays that wide in RUNNING,
+// whose texts would fit the narrower one, and back in READY.
+TEST_F(LanguageSession, TheWindowWidensForALongerTextAndNeverNarrowsBack) {
+  const std::string line =
+      "This program writes new firmware into your printer, once it is connected as the steps "
+      "below say.";
+  const std::string po = bundle_.Write("qab.po", "msgid \"\"\nmsgstr \"\"\n"
+                                                  "\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                                                  "msgid \"This program writes new firmware into your printer.\"\n"
+                                                  "msgstr \"" + line + "\"\n");
+  const std::string locale = bundle_.Folder() + "/locale";
+  ASSERT_EQ(spawn::Run({"mkdir", "-p", locale + "/qab/LC_MESSAGES"}), 0);
+  ASSERT_EQ(spawn::Run({MSGFMT_PROGRAM, "--check", "-o", locale + "/qab/LC_MESSAGES/flushutil.mo", po}), 0);
+  Use("en");
+  Start("qab", 130, 30, "FLUSHUTIL_LOCALEDIR='" + locale + "'");
+  const std::string ready = Expect(
+      [](const std::string& s) { return termtest::MarkerLit(s, Dlg(12)) && Button(s, Dlg(4)) == Shown::kActive; },
+      "the READY layout");
+  ExpectOnOneRow(ready, line, "the longer line");
+  ExpectAligned(ready, "READY");
+  // 97 columns in the instructions' 70 cells: about 1.39 times as wide, 109 columns and
+  // the frame.
+  const int wide = FrameCols(ready);
+  EXPECT_GE(wide, 79 + 28) << ready;
+
+  session_->Keys({"Tab", "Space"});  // Start
+  const std::string running = Expect(
+      [](const std::string& s) { return Button(s, Dlg(1)) == Shown::kActive; }, "the RUNNING layout");
+  EXPECT_EQ(FrameCols(running), wide) << running;
+  ExpectAligned(running, "RUNNING");
+  session_->Keys({"Tab", "Space"});  // Back, after the default button
+  const std::string back = Expect(
+      [](const std::string& s) { return termtest::MarkerLit(s, Dlg(12)) && Button(s, Dlg(4)) == Shown::kActive; },
+      "READY again");
+  EXPECT_EQ(FrameCols(back), wide) << back;
+  ExpectOnOneRow(back, line, "the longer line");
+}
 
 }  // namespace
