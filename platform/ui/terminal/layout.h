@@ -31,7 +31,6 @@ struct Spread {
   int Column(int x) const;
   // The pixel (from the content's left edge) in the middle of column `column`.
   int Pixel(int column) const;
-  friend bool operator==(const Spread&, const Spread&) = default;
 };
 
 // A block of cells, rows [top, bottom) and columns [left, right).
