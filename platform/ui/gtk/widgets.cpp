@@ -13,7 +13,8 @@ namespace {
 
 // The template's coordinates are pixels of a system font whose lines are 16 pixels high and
 // whose ordinary characters are 7 pixels wide (platform/quickdraw.h). A larger font in use
-// spreads the whole layout by the same factor, so that nothing overlaps or is cut.
+// spreads the whole layout by the same factor, so that nothing overlaps or is cut; texts
+// longer than their items (a language's longer words) spread it further across only.
 constexpr double kTemplateLine = 16.0;
 constexpr double kTemplateChar = 7.0;
 // A sample of ordinary characters (the 7-pixel kind) to measure the font with.
@@ -30,6 +31,35 @@ double FontScale(GtkWidget* widget) {
 }
 
 int Scaled(int v, double scale) { return int(std::lround(v * scale)); }
+
+// Whether an item's text is one of the program's that the layout makes room for: a static
+// text (a caption among them), a button's face, a state marker's label and the status
+// line. A field's device text keeps its field's width and shortens instead.
+bool MakesRoom(const ItemState& s) {
+  if (!s.visible) return false;
+  switch (s.kind) {
+    case ItemKind::kStaticText:
+    case ItemKind::kPushButton:
+    case ItemKind::kCheckBox:
+    case ItemKind::kRadioButton:
+    case ItemKind::kPopup:
+    case ItemKind::kStateMarker: return true;
+    case ItemKind::kEditText: return s.ownText;
+    default: return false;
+  }
+}
+
+// The width a widget needs to show its content whole, whatever width it is asked to take.
+int NaturalWidth(GtkWidget* widget) {
+  int width = -1;
+  int height = -1;
+  gtk_widget_get_size_request(widget, &width, &height);
+  gtk_widget_set_size_request(widget, -1, height);
+  int natural = 0;
+  gtk_widget_measure(widget, GTK_ORIENTATION_HORIZONTAL, -1, nullptr, &natural, nullptr, nullptr);
+  gtk_widget_set_size_request(widget, width, height);
+  return natural;
+}
 
 void OnClicked(GtkButton* button, gpointer data) {
   auto* pressed = static_cast<DialogWindow::Pressed*>(data);
@@ -178,6 +208,36 @@ double Fraction(const ItemState& bar) {
   return (v - bar.minimum) / span;
 }
 
+std::vector<Rect> Rooms(const std::vector<ItemState>& items) {
+  std::vector<Rect> rooms;
+  for (const ItemState& s : items) {
+    Rect room = s.bounds;
+    // A text of one line only: a taller text is a paragraph, laid out above or below the
+    // rows of captions and fields whatever its rectangle spans.
+    const bool oneLine = s.bounds.bottom - s.bounds.top < 2 * kTemplateLine;
+    if (s.visible && s.kind == ItemKind::kStaticText && oneLine) {
+      for (const ItemState& o : items) {
+        if (!o.visible || &o == &s) continue;
+        // On the text's row: the other item spans the text's vertical middle.
+        const int middle2 = s.bounds.top + s.bounds.bottom;
+        const bool onRow = 2 * o.bounds.top <= middle2 && middle2 <= 2 * o.bounds.bottom;
+        if (onRow && o.bounds.left > s.bounds.left && o.bounds.left < room.right) room.right = o.bounds.left;
+      }
+    }
+    rooms.push_back(room);
+  }
+  return rooms;
+}
+
+double SpreadFactor(const std::vector<TextFit>& texts) {
+  double factor = 1.0;
+  for (const TextFit& t : texts) {
+    if (!(t.given > 0) || !std::isfinite(t.given) || !std::isfinite(t.natural)) continue;
+    factor = std::max(factor, t.natural / t.given);
+  }
+  return factor;
+}
+
 DialogWindow::DialogWindow(WindowRef window, Pressed pressed, Typed typed)
     : ref_(window), pressed_(std::move(pressed)), typed_(std::move(typed)) {
   window_ = GTK_WINDOW(gtk_window_new());
@@ -234,7 +294,10 @@ void DialogWindow::Sync() {
   const int count = ItemCount(ref_);
   if (int(slots_.size()) < count) slots_.resize(std::size_t(count));
   for (int n = 1; n <= count; ++n) SyncItem(n, slots_[std::size_t(n - 1)]);
-  if (!arranged_) Arrange();
+  const std::vector<Rect> rooms = Rooms(Shown());
+  Place(rooms);
+  if (remeasure_ && Spread(rooms)) Place(rooms);
+  if (!arranged_) Arrange(rooms);
   const int d = DefaultItem(ref_);
   if (d > 0 && d <= count) {
     GtkWidget* button = slots_[std::size_t(d - 1)].inner;
@@ -262,15 +325,22 @@ int DialogWindow::MarkerStep(int n) const {
   return step;
 }
 
-void DialogWindow::Arrange() {
-  arranged_ = true;
+std::vector<ItemState> DialogWindow::Shown() const {
   std::vector<ItemState> items;
   for (const Slot& slot : slots_) items.push_back(slot.shown);
+  return items;
+}
+
+void DialogWindow::Arrange(const std::vector<Rect>& rooms) {
+  arranged_ = true;
+  std::vector<ItemState> items = Shown();
   // GTK moves the focus with Tab in its children's order: the reading order.
   for (int n : ReadingOrder(items)) {
     GtkWidget* w = slots_[std::size_t(n - 1)].widget;
     if (w) gtk_widget_insert_before(w, layout_, nullptr);
   }
+  // A caption ends where its field begins, however far its text reached.
+  for (std::size_t i = 0; i < items.size() && i < rooms.size(); ++i) items[i].bounds = rooms[i];
   const std::vector<int> captions = Captions(items);
   for (std::size_t i = 0; i < captions.size(); ++i) {
     if (captions[i] == 0) continue;
@@ -299,8 +369,7 @@ void DialogWindow::FixFocus() {
     gtk_widget_grab_focus(slots_[std::size_t(d - 1)].inner);
     return;
   }
-  std::vector<ItemState> items;
-  for (const Slot& slot : slots_) items.push_back(slot.shown);
+  const std::vector<ItemState> items = Shown();
   for (int n : ReadingOrder(items)) {
     if (Pressable(items[std::size_t(n - 1)])) {
       gtk_widget_grab_focus(slots_[std::size_t(n - 1)].inner);
@@ -309,22 +378,53 @@ void DialogWindow::FixFocus() {
   }
 }
 
-void DialogWindow::Place(Slot& slot, const ItemState& s) {
-  arranged_ = false;
-  const int x = Scaled(s.bounds.left, scale_);
-  const int y = Scaled(s.bounds.top, scale_);
-  const int w = std::max(1, Scaled(s.bounds.right - s.bounds.left, scale_));
-  const int h = std::max(1, Scaled(s.bounds.bottom - s.bounds.top, scale_));
-  if (!slot.placed) {
-    gtk_fixed_put(GTK_FIXED(layout_), slot.widget, x, y);
-    slot.placed = true;
-  } else {
-    gtk_fixed_move(GTK_FIXED(layout_), slot.widget, x, y);
+bool DialogWindow::Spread(const std::vector<Rect>& rooms) {
+  remeasure_ = false;
+  std::vector<TextFit> texts;
+  for (std::size_t i = 0; i < slots_.size() && i < rooms.size(); ++i) {
+    const Slot& slot = slots_[i];
+    if (!slot.widget || !MakesRoom(slot.shown)) continue;
+    texts.push_back({double(NaturalWidth(slot.widget)), (rooms[i].right - rooms[i].left) * scale_});
   }
-  if (s.kind == ItemKind::kProgressBar) {
-    gtk_widget_set_size_request(slot.widget, w, -1);
-  } else {
-    gtk_widget_set_size_request(slot.widget, w, h);
+  const double factor = SpreadFactor(texts);
+  if (factor <= spread_) return false;
+  // Every x and width by the same factor, so that rows, columns and the captions' alignment
+  // with their fields stay as they are; the heights and the rows' places do not change.
+  spread_ = factor;
+  const Rect content = WindowContent(ref_);
+  gtk_widget_set_size_request(layout_, Scaled(content.right - content.left, scale_ * spread_),
+                              Scaled(content.bottom - content.top, scale_));
+  return true;
+}
+
+void DialogWindow::Place(const std::vector<Rect>& rooms) {
+  const double across = scale_ * spread_;
+  for (std::size_t i = 0; i < slots_.size() && i < rooms.size(); ++i) {
+    Slot& slot = slots_[i];
+    const Rect& r = rooms[i];
+    if (!slot.widget) continue;
+    if (slot.placed && slot.across == across && slot.at.top == r.top && slot.at.left == r.left &&
+        slot.at.bottom == r.bottom && slot.at.right == r.right) {
+      continue;
+    }
+    arranged_ = false;
+    const int x = Scaled(r.left, across);
+    const int y = Scaled(r.top, scale_);
+    const int w = std::max(1, Scaled(r.right - r.left, across));
+    const int h = std::max(1, Scaled(r.bottom - r.top, scale_));
+    if (!slot.placed) {
+      gtk_fixed_put(GTK_FIXED(layout_), slot.widget, x, y);
+      slot.placed = true;
+    } else {
+      gtk_fixed_move(GTK_FIXED(layout_), slot.widget, x, y);
+    }
+    if (slot.shown.kind == ItemKind::kProgressBar) {
+      gtk_widget_set_size_request(slot.widget, w, -1);
+    } else {
+      gtk_widget_set_size_request(slot.widget, w, h);
+    }
+    slot.at = r;
+    slot.across = across;
   }
 }
 
@@ -376,9 +476,9 @@ void DialogWindow::SyncItem(int n, Slot& slot) {
         break;
     }
   }
-  if (fresh || s.bounds.top != slot.shown.bounds.top || s.bounds.left != slot.shown.bounds.left ||
-      s.bounds.bottom != slot.shown.bounds.bottom || s.bounds.right != slot.shown.bounds.right) {
-    Place(slot, s);
+  if (fresh || s.title != slot.shown.title || s.text != slot.shown.text ||
+      s.active != slot.shown.active || s.visible != slot.shown.visible) {
+    remeasure_ = true;
   }
   const bool textual = s.kind == ItemKind::kStaticText || s.kind == ItemKind::kEditText;
   if (fresh || s.title != slot.shown.title || s.active != slot.shown.active) {

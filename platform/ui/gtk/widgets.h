@@ -1,5 +1,6 @@
 // One dialog as a GTK window: a widget per item at the template's position, kept in step
-// with the item's state, and the template's coordinates scaled to the font in use.
+// with the item's state, and the template's coordinates scaled to the font in use and
+// spread horizontally where the texts need more room than the template gives them.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -39,6 +40,24 @@ std::vector<int> Captions(const std::vector<ItemState>& items);
 // The items' numbers (from 1) in reading order: by row, then left to right.
 std::vector<int> ReadingOrder(const std::vector<ItemState>& items);
 
+// The rectangle each item is laid out in, in template pixels: its own, except that a shown
+// static text of one line running into a shown item to its right on its row (one that spans
+// the text's vertical middle: a caption the program widened to a longer text, past its
+// field's column) ends where that item begins.
+std::vector<Rect> Rooms(const std::vector<ItemState>& items);
+
+// One text of a dialog against its item: the width the text needs (its natural width, in
+// pixels) and the width its item is given before any spreading (the template's width times
+// the font's scale).
+struct TextFit {
+  double natural = 0;
+  double given = 0;
+};
+// How far a dialog spreads horizontally so that every text fits its item: the largest ratio
+// of a text's natural width to its given width, and 1 when every text fits. Never below 1;
+// an item given no width (an empty rectangle) cannot be helped by spreading and is left out.
+double SpreadFactor(const std::vector<TextFit>& texts);
+
 class DialogWindow {
  public:
   // Called when a person presses an item's button (its number), or the close button (0).
@@ -67,12 +86,19 @@ class DialogWindow {
     GtkWidget* inner = nullptr;   // the label, bar or button that shows the state
     ItemState shown;
     bool placed = false;
+    Rect at{};          // the room it was placed in, in template pixels
+    double across = 0;  // the horizontal factor it was placed with
   };
   void SyncItem(int n, Slot& slot);
-  void Place(Slot& slot, const ItemState& s);
+  std::vector<ItemState> Shown() const;
+  // Puts each item's widget in its room, where the room or the factor changed.
+  void Place(const std::vector<Rect>& rooms);
+  // Widens the whole layout when a text shown now needs more room than its item has;
+  // whether it did.
+  bool Spread(const std::vector<Rect>& rooms);
   int MarkerStep(int n) const;
   // Orders the widgets as the items read, relates values and bars to their captions.
-  void Arrange();
+  void Arrange(const std::vector<Rect>& rooms);
   // Keeps the keyboard focus on a button that can be pressed, as the terminal does.
   void FixFocus();
   std::vector<ReportedPart> Parts() const;
@@ -86,6 +112,10 @@ class DialogWindow {
   std::vector<Slot> slots_;
   std::string title_text_;
   double scale_ = 1.0;
+  // The horizontal spread on top of the scale, so that the longest texts fit: 1 while they
+  // do; it only grows while the window lives, so the layout never jumps back.
+  double spread_ = 1.0;
+  bool remeasure_ = true;  // a text, a title or what is shown changed since the last Spread
   bool drawn_ = false;
   bool arranged_ = false;  // the order and relations fit the items' present places
   std::unique_ptr<LayoutReport> report_;  // only when the environment asks for one

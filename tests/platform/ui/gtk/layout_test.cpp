@@ -10,7 +10,9 @@
 // The large font is GTK's interface font, set in a settings.ini of a private
 // XDG_CONFIG_HOME (the setting a desktop's font preference gives); scale 2 is GDK_SCALE.
 // The translations are laid out at the default font, each in the language it is
-// (LANGUAGE=<lang>), with the test's own texts read in the same language.
+// (LANGUAGE=<lang>), with the test's own texts read in the same language; the tests'
+// pseudo-language (qaa: every text about 40 % longer, bracketed and accented) at both fonts,
+// where the window grows to hold its texts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -207,6 +209,7 @@ struct Setting {
   int scale;             // the device scale the window gets
   double spread;         // the body is at least this many times the template's size
   const char* language = nullptr;  // LANGUAGE; null: the environment's (English in the tests)
+  double across = 1.0;  // the body's width is at least this many times more: longer texts
 };
 
 void PrintTo(const Setting& s, std::ostream* out) { *out << s.name; }
@@ -219,6 +222,11 @@ const Setting kSettings[] = {
     {"French", nullptr, nullptr, 1, 1.0, "fr"},
     {"Spanish", nullptr, nullptr, 1, 1.0, "es"},
     {"Japanese", nullptr, nullptr, 1, 1.0, "ja"},
+#ifdef FLUSHUTIL_PSEUDO_LANGUAGE_ROWS
+    // Every text about 40 % longer: the window grows to hold them, at either font.
+    {"PseudoLanguage", nullptr, nullptr, 1, 1.0, "qaa", 1.3},
+    {"PseudoLanguageLargeFont", "Sans 16", nullptr, 1, 1.5, "qaa", 1.3},
+#endif
 };
 
 class WindowLayout : public ::testing::TestWithParam<Setting> {
@@ -314,7 +322,8 @@ class WindowLayout : public ::testing::TestWithParam<Setting> {
     }
   }
 
-  wintest::XServer x_;
+  // Wide enough for the widest window: the pseudo-language's at the large font.
+  wintest::XServer x_{"1920x1080"};
   wintest::Bundle bundle_{{"GT-100", "GT-200"}, "4.20"};
   std::unique_ptr<wintest::Desk> desk_;
   std::unique_ptr<wintest::Program> program_;
@@ -337,7 +346,7 @@ TEST_P(WindowLayout, NothingOverlapsOrIsCutAndTheWindowIsNoLargerThanNeeded) {
   ASSERT_TRUE(ready);
   {
     // The X window is the window's surface at its scale, and the body keeps at least the
-    // template's size, spread by the font.
+    // template's size, spread by the font, and across by longer texts.
     const Layout l = ReadReport(Dialog()).layouts.at(*ready);
     EXPECT_EQ(desk_->Size(w),
               std::make_pair(l.width * GetParam().scale, l.height * GetParam().scale));
@@ -345,7 +354,7 @@ TEST_P(WindowLayout, NothingOverlapsOrIsCutAndTheWindowIsNoLargerThanNeeded) {
     ASSERT_EQ(shown["event"], "window");
     const int width = shown["bounds"][3].get<int>() - shown["bounds"][1].get<int>();
     const int height = shown["bounds"][2].get<int>() - shown["bounds"][0].get<int>();
-    EXPECT_GE(l.content.width, GetParam().spread * width) << l.text;
+    EXPECT_GE(l.content.width, GetParam().spread * GetParam().across * width) << l.text;
     EXPECT_GE(l.content.height, GetParam().spread * height) << l.text;
   }
 

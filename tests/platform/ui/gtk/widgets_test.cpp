@@ -3,6 +3,8 @@
 // how it shows the program's texts.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -151,6 +153,85 @@ TEST(GtkFocus, ReadingOrderIsByRowThenLeftToRight) {
       At(ItemKind::kStaticText, 212, 20, 228, 140),   // 10 the next row, 26 pixels down
   };
   EXPECT_EQ(plat::ui::gtk::ReadingOrder(items), (std::vector<int>{4, 5, 7, 6, 9, 8, 10, 3, 2, 1}));
+}
+
+// The dialog spreads across by the one factor at which its widest overflowing text fits: 1
+// while every text fits, never less; an item given no width is no reason to spread.
+TEST(GtkSpread, FactorIsTheWidestOverflowAndNeverBelowOne) {
+  using plat::ui::gtk::TextFit;
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* what;
+    std::vector<TextFit> texts;
+    double factor;
+  } cases[] = {
+      {"no texts", {}, 1.0},
+      {"every text fits", {{60, 100}, {100, 100}, {0, 40}}, 1.0},
+      {"one text 40 % longer", {{60, 100}, {140, 100}}, 1.4},
+      {"the widest overflow decides", {{120, 100}, {90, 50}, {200, 150}}, 1.8},
+      {"texts narrower than their items never shrink it", {{10, 100}, {1, 400}}, 1.0},
+      {"an empty rectangle is left out", {{50, 0}}, 1.0},
+      {"beside an empty rectangle, the others decide", {{50, 0}, {130, 100}}, 1.3},
+      {"an inverted rectangle is left out", {{50, -20}, {110, 100}}, 1.1},
+      {"widths that are no numbers are left out", {{nan, 100}, {50, nan}, {inf, 100}, {50, inf}, {125, 100}},
+       1.25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double factor = plat::ui::gtk::SpreadFactor(c.texts);
+    EXPECT_DOUBLE_EQ(factor, c.factor);
+    // At that factor every text given room fits.
+    for (const TextFit& t : c.texts) {
+      if (t.given > 0 && std::isfinite(t.given) && std::isfinite(t.natural)) {
+        EXPECT_LE(t.natural, t.given * factor) << t.natural << " in " << t.given;
+      }
+    }
+  }
+}
+
+// A caption that the program widened past its field's column is laid out to where its field
+// begins (the spread then makes room for its text); everything else keeps its rectangle.
+TEST(GtkSpread, ACaptionRunningIntoItsFieldEndsWhereTheFieldBegins) {
+  auto shown = [](ItemState s, bool visible = true) {
+    s.visible = visible;
+    return s;
+  };
+  const std::vector<ItemState> items = {
+      shown(At(ItemKind::kStaticText, 106, 20, 122, 260)),   // 1 runs into 2: ends at 200
+      shown(At(ItemKind::kEditText, 104, 200, 124, 440)),    // 2 its field
+      shown(At(ItemKind::kStaticText, 132, 20, 148, 150)),   // 3 ends before its field: as it is
+      shown(At(ItemKind::kEditText, 130, 200, 150, 440)),    // 4
+      shown(At(ItemKind::kStaticText, 158, 20, 174, 260)),   // 5 its field hidden: as it is
+      shown(At(ItemKind::kEditText, 156, 200, 176, 440), false),
+      shown(At(ItemKind::kStaticText, 186, 20, 202, 260), false),  // 7 hidden: as it is
+      shown(At(ItemKind::kProgressBar, 186, 200, 200, 440)),
+      shown(At(ItemKind::kStaticText, 256, 20, 272, 120)),   // 9 runs into the status line
+      shown(At(ItemKind::kEditText, 254, 80, 274, 440)),     // 10 the status line
+      shown(At(ItemKind::kStaticText, 100, 20, 276, 440)),   // 11 a paragraph over the rows
+      shown(At(ItemKind::kStaticText, 232, 20, 248, 300)),   // 12 a note on a row of its own
+      shown(At(ItemKind::kPushButton, 286, 20, 306, 260)),   // 13 a button is no caption...
+      shown(At(ItemKind::kPushButton, 286, 240, 306, 330)),  // 14 ...whatever it runs into
+      shown(At(ItemKind::kStaticText, 320, 20, 320, 20)),    // 15 an empty rectangle
+  };
+  std::vector<Rect> expected;
+  for (const ItemState& s : items) expected.push_back(s.bounds);
+  expected[0].right = 200;
+  expected[8].right = 80;
+  const std::vector<Rect> rooms = plat::ui::gtk::Rooms(items);
+  ASSERT_EQ(rooms.size(), expected.size());
+  for (std::size_t i = 0; i < rooms.size(); ++i) {
+    SCOPED_TRACE("item " + std::to_string(i + 1));
+    EXPECT_EQ(rooms[i].top, expected[i].top);
+    EXPECT_EQ(rooms[i].left, expected[i].left);
+    EXPECT_EQ(rooms[i].bottom, expected[i].bottom);
+    EXPECT_EQ(rooms[i].right, expected[i].right);
+  }
+  // The caption, laid out to its field, is its field's caption again.
+  std::vector<ItemState> laidOut = items;
+  for (std::size_t i = 0; i < laidOut.size(); ++i) laidOut[i].bounds = rooms[i];
+  EXPECT_EQ(plat::ui::gtk::Captions(laidOut)[1], 1);
+  EXPECT_EQ(plat::ui::gtk::Captions(items)[1], 0);
 }
 
 }  // namespace

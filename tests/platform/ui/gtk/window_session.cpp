@@ -39,13 +39,13 @@ std::string ReadFile(const std::string& path) {
 
 }  // namespace
 
-XServer::XServer() {
+XServer::XServer(const std::string& screen) {
   // Xvfb picks a free display number itself and writes it to the descriptor named.
   // -noreset: by default the server resets each time its last client leaves, and a client
   // that connects during the reset (the program, right after a test's xdotool) is refused.
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) return;
-  pid_ = spawn::Start({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1280x1024x24",
+  pid_ = spawn::Start({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", screen + "x24",
                        "-nolisten", "tcp", "-noreset"},
                       {.keep = pipeFds[1]});
   ::close(pipeFds[1]);

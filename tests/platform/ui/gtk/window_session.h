@@ -21,7 +21,8 @@ namespace wintest {
 // An Xvfb server on the first free display number, ended with the object.
 class XServer {
  public:
-  XServer();
+  // A screen of 1280x1024 by default; `screen` ("WIDTHxHEIGHT") for a window that needs more.
+  explicit XServer(const std::string& screen = "1280x1024");
   ~XServer();
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
