@@ -43,6 +43,12 @@ foreach(lang IN LISTS FLUSHUTIL_LANGUAGES)
   endif()
 endforeach()
 add_custom_target(man_page ALL DEPENDS ${FLUSHUTIL_MAN_PAGES})
+if(BUILD_TESTING)
+  # How the page is written from --help in each form a translation gives it, and what stops
+  # the build, against a stand-in program.
+  add_test(NAME man_page_from_help
+           COMMAND bash ${CMAKE_SOURCE_DIR}/tests/man_page/man_page_test.sh ${CMAKE_SOURCE_DIR})
+endif()
 
 install(TARGETS flushutil RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES contrib/udev/70-flushutil.rules DESTINATION ${FLUSHUTIL_UDEV_RULES_DIR})

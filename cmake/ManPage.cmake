@@ -228,9 +228,12 @@ if(LANGUAGE)
   help_text(help "${LANGUAGE}")
   parse_help("${help}")
   if(NOT HELP_OPTION_NAMES STREQUAL english_names OR NOT HELP_EXIT_CODES STREQUAL english_codes)
+    foreach(list IN ITEMS HELP_OPTION_NAMES HELP_EXIT_CODES english_names english_codes)
+      string(REPLACE ";" " " ${list} "${${list}}")
+    endforeach()
     message(FATAL_ERROR "man page: the ${LANGUAGE} --help lists the options ${HELP_OPTION_NAMES} "
-                        "and the exit statuses ${HELP_EXIT_CODES}; the English one ${english_names} "
-                        "and ${english_codes}")
+                        "and the exit statuses ${HELP_EXIT_CODES}; the English one "
+                        "${english_names} and ${english_codes}")
   endif()
 endif()
 set(option_names "${HELP_OPTION_NAMES}")
