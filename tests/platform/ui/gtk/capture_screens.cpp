@@ -1,12 +1,19 @@
 // Captures the program's window in each state as PNG files, from the real program on a
 // virtual display, driven as the window tests drive it. Run by tools/capture-window-screens:
-//   capture_window_screens FLUSHUTIL OUTPUT_FOLDER
+//   capture_window_screens FLUSHUTIL OUTPUT_FOLDER [LANGUAGE]
+// With a language (LANGUAGE=<lang>, e.g. "de"), only READY in that language, the state that
+// shows the most of its texts, as window-ready.png; the window's title waited for is read
+// from the program's catalogues (share/locale beside its bin/) in the same language.
+#include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
 
+#include "platform/text/translate.h"
 #include "tests/platform/ui/gtk/window_session.h"
 #include "tests/spawn.h"
 
@@ -160,12 +167,47 @@ bool Capture(const std::string& program, const std::string& out) {
   return CaptureMore(program, out, x, centers);
 }
 
+// READY in one language: the instructions, the fixed texts, the state markers and the
+// buttons, all in it.
+bool CaptureLanguage(const std::string& program, const std::string& language, const std::string& out) {
+  ::setenv("LANGUAGE", language.c_str(), 1);
+  ::setenv("LC_ALL", "C.UTF-8", 1);
+  std::setlocale(LC_ALL, "");
+  const auto catalogues = std::filesystem::path(program).parent_path().parent_path() / "share" / "locale";
+  plat::text::BindCatalogues(catalogues.string());
+  const std::string title = wintest::Text(-1000, 6);
+  if (language != "en" && title == "Printer Firmware Update")
+    return Fail("no " + language + " catalogue in " + catalogues.string());
+  wintest::XServer x;
+  if (!x.Up()) return Fail("Xvfb did not start");
+  wintest::Bundle bundle{{"GT-100", "GT-200"}, "4.20"};
+  const std::string transcript = bundle.Folder() + "/window.jsonl";
+  const std::string scenario = bundle.Write(
+      "scenario.json", R"({"printers":[{"model":"GT-200","version":"0.42"}]})");
+  auto env = x.Environment();
+  env["LANGUAGE"] = language;
+  env["LC_ALL"] = "C.UTF-8";
+  wintest::Program run({program, "--bundle", bundle.Program(), "--simulate=" + scenario,
+                        "--virtual-clock", "--ui", "gtk", "--transcript", transcript},
+                       env, bundle.Folder());
+  wintest::Desk desk(x);
+  const auto main = desk.WaitWindows(title, 1);
+  if (!main) return Fail("no window titled \"" + title + "\" came: " + run.Errors());
+  if (!WaitItem(transcript, {{"item", 4}, {"active", true}})) return false;
+  std::this_thread::sleep_for(300ms);
+  if (!Shot(x, desk, main->front(), out + "/window-ready.png")) return false;
+  run.Signal(SIGTERM);
+  run.Exit();
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: capture_window_screens FLUSHUTIL OUTPUT_FOLDER\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: capture_window_screens FLUSHUTIL OUTPUT_FOLDER [LANGUAGE]\n");
     return 2;
   }
-  return Capture(argv[1], argv[2]) ? 0 : 1;
+  const bool done = argc == 4 ? CaptureLanguage(argv[1], argv[3], argv[2]) : Capture(argv[1], argv[2]);
+  return done ? 0 : 1;
 }
