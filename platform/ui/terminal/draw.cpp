@@ -212,7 +212,10 @@ bool DrawAlert(const Screen& screen, const AlertRequest& alert, int focus, Alert
   int cols = 0;
   ScreenSize(&rows, &cols);
   constexpr int kNarrowest = 40;  // room for the buttons and a few words a line
-  const int width = std::min(cols, 64);
+  std::string help = _("Return: OK");
+  if (alert.hasCancel) help += std::string("  ") + _("Esc: Cancel  Tab: choose  Space: press");
+  // 64 columns, or as many as the key help needs inside the edges, as far as the screen goes.
+  const int width = std::min(cols, std::max(64, Columns(help) + 4));
   const int textWidth = width - 4 - 4;  // the edges with a space each, the icon's column
   *needCols = kNarrowest;
   *needRows = 8;
@@ -255,8 +258,6 @@ bool DrawAlert(const Screen& screen, const AlertRequest& alert, int focus, Alert
     buttons->cancel = Cells{buttonRow, cancelLeft, buttonRow + 1, cancelLeft + Columns(cancel)};
     drawButton(cancel, cancelLeft, focus == kAlertStdAlertCancelButton);
   }
-  std::string help = _("Return: OK");
-  if (alert.hasCancel) help += std::string("  ") + _("Esc: Cancel  Tab: choose  Space: press");
   Put(top + height - 2, Centred(left, width, help), help, int(A_DIM), left + 1, left + width - 1);
   return true;
 }

@@ -225,6 +225,10 @@ TEST_P(LanguageTerminal, AWholeUpdateShowsEveryTextWholeAndAligned) {
   // Each instruction is one line of the text, as it is in English.
   for (short line : {1, 2, 3, 4, 5, 6, 7, 9}) ExpectOnOneRow(ready, Text(-1500, line), "an instruction");
   EXPECT_EQ(Button(ready, Dlg(2)), Shown::kActive) << ready;  // Quit
+  ExpectOnOneRow(ready,
+                 std::string(plat::text::Translate("Tab/arrows: choose  Space: press  Return: default button")) + "  " +
+                     plat::text::Translate("q or Ctrl-C: close"),
+                 "the key help");
 
   // The quit question, answered Cancel: back to READY.
   session_->Keys({"q"});
@@ -233,6 +237,10 @@ TEST_P(LanguageTerminal, AWholeUpdateShowsEveryTextWholeAndAligned) {
       "the quit question");
   ExpectAligned(question, "the quit question");
   for (const char* button : {"OK", "Cancel"}) ExpectInAlert(question, plat::text::Translate(button), "a button");
+  ExpectInAlert(question,
+                std::string(plat::text::Translate("Return: OK")) + "  " +
+                    plat::text::Translate("Esc: Cancel  Tab: choose  Space: press"),
+                "the alert's key help");
   session_->Keys({"Escape"});
   Expect([](const std::string& s) { return AlertFlat(s).empty() && termtest::MarkerLit(s, Dlg(12)); },
          "READY after the quit question");
