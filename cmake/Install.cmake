@@ -5,34 +5,37 @@
 set(FLUSHUTIL_UDEV_RULES_DIR lib/udev/rules.d)
 set(FLUSHUTIL_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/flushutil)
 
-# flushutil(1), written from the built program's --help and the template.
-set(FLUSHUTIL_MAN_PAGE ${CMAKE_BINARY_DIR}/man/flushutil.1)
-add_custom_command(
-  OUTPUT ${FLUSHUTIL_MAN_PAGE}
-  COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:flushutil>
-          -DTEMPLATE=${CMAKE_SOURCE_DIR}/docs/flushutil.1.in -DOUTPUT=${FLUSHUTIL_MAN_PAGE}
-          -DVERSION=${PROJECT_VERSION}
-          -DUDEV_RULES_DIR=${CMAKE_INSTALL_PREFIX}/${FLUSHUTIL_UDEV_RULES_DIR}
-          -DDOC_DIR=${CMAKE_INSTALL_PREFIX}/${FLUSHUTIL_DOC_DIR}
-          -P ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
-  DEPENDS flushutil ${CMAKE_SOURCE_DIR}/docs/flushutil.1.in ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
-  COMMENT "Writing the man page flushutil.1 from flushutil --help")
-# The same page in each language of the catalogues, from --help in that language; the
-# template's own text stays English.
-set(FLUSHUTIL_MAN_PAGES ${FLUSHUTIL_MAN_PAGE})
-foreach(lang IN LISTS FLUSHUTIL_LANGUAGES)
-  set(page ${CMAKE_BINARY_DIR}/man/${lang}/flushutil.1)
+# flushutil(1), written from the built program's --help and the template: the English page,
+# and the same page in each language of the catalogues from --help in that language (the
+# template's own text stays English). LANG empty: English.
+function(flushutil_man_page page lang)
+  set(language)
+  set(depends)
+  set(what "the man page flushutil.1")
+  if(lang)
+    set(language -DLANGUAGE=${lang})
+    set(depends translations ${CMAKE_SOURCE_DIR}/po/${lang}.po)
+    set(what "the ${lang} man page flushutil.1")
+  endif()
   add_custom_command(
     OUTPUT ${page}
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:flushutil>
             -DTEMPLATE=${CMAKE_SOURCE_DIR}/docs/flushutil.1.in -DOUTPUT=${page}
             -DVERSION=${PROJECT_VERSION}
             -DUDEV_RULES_DIR=${CMAKE_INSTALL_PREFIX}/${FLUSHUTIL_UDEV_RULES_DIR}
-            -DDOC_DIR=${CMAKE_INSTALL_PREFIX}/${FLUSHUTIL_DOC_DIR} -DLANGUAGE=${lang}
+            -DDOC_DIR=${CMAKE_INSTALL_PREFIX}/${FLUSHUTIL_DOC_DIR} ${language}
             -P ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
-    DEPENDS flushutil translations ${CMAKE_SOURCE_DIR}/po/${lang}.po
-            ${CMAKE_SOURCE_DIR}/docs/flushutil.1.in ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
-    COMMENT "Writing the ${lang} man page flushutil.1 from flushutil --help")
+    DEPENDS flushutil ${depends} ${CMAKE_SOURCE_DIR}/docs/flushutil.1.in
+            ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
+    COMMENT "Writing ${what} from flushutil --help")
+endfunction()
+
+set(FLUSHUTIL_MAN_PAGE ${CMAKE_BINARY_DIR}/man/flushutil.1)
+flushutil_man_page(${FLUSHUTIL_MAN_PAGE} "")
+set(FLUSHUTIL_MAN_PAGES ${FLUSHUTIL_MAN_PAGE})
+foreach(lang IN LISTS FLUSHUTIL_LANGUAGES)
+  set(page ${CMAKE_BINARY_DIR}/man/${lang}/flushutil.1)
+  flushutil_man_page(${page} ${lang})
   list(APPEND FLUSHUTIL_MAN_PAGES ${page})
   install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/${lang}/man1)
   if(BUILD_TESTING)
