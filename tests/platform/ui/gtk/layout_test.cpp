@@ -222,7 +222,7 @@ const Setting kSettings[] = {
     {"French", nullptr, nullptr, 1, 1.0, "fr"},
     {"Spanish", nullptr, nullptr, 1, 1.0, "es"},
     {"Japanese", nullptr, nullptr, 1, 1.0, "ja"},
-#ifdef FLUSHUTIL_PSEUDO_LANGUAGE_ROWS
+#ifdef WITH_PSEUDO_LANGUAGE
     // Every text about 40 % longer: the window grows to hold them, at either font.
     {"PseudoLanguage", nullptr, nullptr, 1, 1.0, "qaa", 1.3},
     {"PseudoLanguageLargeFont", "Sans 16", nullptr, 1, 1.5, "qaa", 1.3},
