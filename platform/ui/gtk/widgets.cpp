@@ -294,10 +294,14 @@ void DialogWindow::Sync() {
   const int count = ItemCount(ref_);
   if (int(slots_.size()) < count) slots_.resize(std::size_t(count));
   for (int n = 1; n <= count; ++n) SyncItem(n, slots_[std::size_t(n - 1)]);
-  const std::vector<Rect> rooms = Rooms(Shown());
-  Place(rooms);
-  if (remeasure_ && Spread(rooms)) Place(rooms);
-  if (!arranged_) Arrange(rooms);
+  // A progress tick changes only a bar's value: the rooms, the spread and the order stay.
+  if (relayout_) {
+    relayout_ = false;
+    const std::vector<Rect> rooms = Rooms(Shown());
+    Place(rooms);
+    if (Spread(rooms)) Place(rooms);
+    if (!arranged_) Arrange(rooms);
+  }
   const int d = DefaultItem(ref_);
   if (d > 0 && d <= count) {
     GtkWidget* button = slots_[std::size_t(d - 1)].inner;
@@ -379,7 +383,6 @@ void DialogWindow::FixFocus() {
 }
 
 bool DialogWindow::Spread(const std::vector<Rect>& rooms) {
-  remeasure_ = false;
   std::vector<TextFit> texts;
   for (std::size_t i = 0; i < slots_.size() && i < rooms.size(); ++i) {
     const Slot& slot = slots_[i];
@@ -477,8 +480,10 @@ void DialogWindow::SyncItem(int n, Slot& slot) {
     }
   }
   if (fresh || s.title != slot.shown.title || s.text != slot.shown.text ||
-      s.active != slot.shown.active || s.visible != slot.shown.visible) {
-    remeasure_ = true;
+      s.active != slot.shown.active || s.visible != slot.shown.visible ||
+      s.bounds.top != slot.shown.bounds.top || s.bounds.left != slot.shown.bounds.left ||
+      s.bounds.bottom != slot.shown.bounds.bottom || s.bounds.right != slot.shown.bounds.right) {
+    relayout_ = true;
   }
   const bool textual = s.kind == ItemKind::kStaticText || s.kind == ItemKind::kEditText;
   if (fresh || s.title != slot.shown.title || s.active != slot.shown.active) {

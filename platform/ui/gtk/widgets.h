@@ -115,7 +115,7 @@ class DialogWindow {
   // The horizontal spread on top of the scale, so that the longest texts fit: 1 while they
   // do; it only grows while the window lives, so the layout never jumps back.
   double spread_ = 1.0;
-  bool remeasure_ = true;  // a text, a title or what is shown changed since the last Spread
+  bool relayout_ = true;  // a text, a place or what is shown changed since the last layout
   bool drawn_ = false;
   bool arranged_ = false;  // the order and relations fit the items' present places
   std::unique_ptr<LayoutReport> report_;  // only when the environment asks for one
